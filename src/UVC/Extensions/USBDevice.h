@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UVC/Extensions/UVCDescriptor.h"
+#include "UVC/Extensions/UVCError.h"
+#include "platform/Expected.h"
+#include "platform/PlatformCaptureDevice.h"
+#include "platform/UsbInterface.h"
+
+#include <memory>
+
+// A camera's video-control interface object and the IDs found in its descriptors.
+struct USBDevice {
+    std::shared_ptr<UsbInterface> interface;
+    UVCDescriptor descriptor;
+};
+
+// Finds the USB device behind a capture device (model identifier -> vendor/product -> the
+// backend's device), the interface object of its (last) video-control interface, and walks its
+// configuration descriptor.
+Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device);

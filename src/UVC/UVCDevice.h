@@ -1,0 +1,25 @@
+#pragma once
+
+#include "UVC/Extensions/UVCError.h"
+#include "UVC/UVCDeviceProperties.h"
+#include "platform/Expected.h"
+#include "platform/PlatformCaptureDevice.h"
+
+#include <memory>
+
+// The application's UVC access to one camera: its video-control interface object and its 23
+// controls. The interface object is released when the device and every control sharing it are
+// gone.
+class UVCDevice {
+public:
+    // Locates the camera's USB device and builds its controls; fails with the lookup's error.
+    static Expected<std::unique_ptr<UVCDevice>, UVCError> create(const PlatformCaptureDevice& device);
+
+    UVCDevice(std::shared_ptr<UsbInterface> interface, int64_t processingUnitID, int64_t cameraTerminalID,
+              int64_t interfaceID);
+
+    const std::shared_ptr<UsbInterface> interface;
+    const int64_t processingUnitID;
+    const int64_t cameraTerminalID;
+    UVCDeviceProperties properties;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+// The user's defaults database: typed values under string keys, kept by QSettings.
+// standard() is the application's store in the user's config folder; tests point it at a file
+// of their own with useFile(), so no test touches the real user's settings.
+//
+// QSettings hands a stored number or boolean back as a QString in a fresh process, so every
+// typed read converts explicitly and answers the fallback where the text has no such form.
+class DefaultsStore {
+public:
+    explicit DefaultsStore(const QString& iniFilePath);
+
+    static DefaultsStore& standard();
+    // Points standard() at this INI file from now on (tests).
+    static void useFile(const QString& iniFilePath);
+
+    bool contains(const QString& key) const;
+    QVariant object(const QString& key) const; // invalid when absent
+
+    bool boolForKey(const QString& key) const;      // false when absent or not a boolean
+    double doubleForKey(const QString& key) const;  // 0 when absent or not a number
+    std::optional<QString> stringForKey(const QString& key) const;
+    std::optional<QByteArray> dataForKey(const QString& key) const; // only a value stored as binary data
+
+    void setBool(const QString& key, bool value);
+    void setDouble(const QString& key, double value);
+    void setString(const QString& key, const QString& value);
+    void setData(const QString& key, const QByteArray& value);
+    void remove(const QString& key);
+
+    void sync();
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

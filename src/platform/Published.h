@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Subscription.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+// A published property of a model object. Assigning it first announces the change object-wide
+// (the owner's objectWillChange), then hands the new value to every subscriber, and only then
+// stores it: observers are told before the property holds the new value. A new subscriber gets
+// the present value at once. Delivery is synchronous, on the assigning thread.
+template <typename T>
+class Published {
+public:
+    using Handler = std::function<void(const T&)>;
+
+    explicit Published(T initial = T{}, std::function<void()> willChange = {})
+        : m_value(std::move(initial)), m_willChange(std::move(willChange))
+    {
+    }
+    Published(const Published&) = delete;
+    Published& operator=(const Published&) = delete;
+
+    const T& get() const { return m_value; }
+    operator const T&() const { return m_value; }
+
+    void set(T value)
+    {
+        if (m_willChange)
+            m_willChange();
+        // A handler may cancel subscriptions (its own or others') while it runs.
+        auto snapshot = *m_subscribers;
+        for (auto& [id, handler] : snapshot) {
+            if (m_subscribers->count(id))
+                handler(value);
+        }
+        m_value = std::move(value);
+    }
+    Published& operator=(T value)
+    {
+        set(std::move(value));
+        return *this;
+    }
+
+    // Stores without any announcement: for a model object's initial values.
+    void setSilently(T value) { m_value = std::move(value); }
+
+    [[nodiscard]] Subscription subscribe(Handler handler)
+    {
+        const auto id = m_nextId++;
+        (*m_subscribers)[id] = handler;
+        handler(m_value);
+        std::weak_ptr<Subscribers> weak = m_subscribers;
+        return Subscription([weak, id] {
+            if (auto subscribers = weak.lock())
+                subscribers->erase(id);
+        });
+    }
+
+private:
+    using Subscribers = std::map<unsigned long long, Handler>;
+
+    T m_value;
+    std::function<void()> m_willChange;
+    std::shared_ptr<Subscribers> m_subscribers = std::make_shared<Subscribers>();
+    unsigned long long m_nextId = 0;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "platform/PlatformCaptureDevice.h"
+#include "platform/UsbDevRequest.h"
+#include "platform/UsbError.h"
+#include "platform/UsbInterface.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One request as it reached the simulated camera: the setup packet, the data bytes (sent by the
+// host for SET_CUR, answered by the camera for a GET) and the result.
+struct SimulatedRequestRecord {
+    uint8_t bmRequestType = 0;
+    uint8_t bRequest = 0;
+    uint16_t wValue = 0;
+    uint16_t wIndex = 0;
+    uint16_t wLength = 0;
+    std::vector<uint8_t> data;
+    UsbError result = UsbError::Ok;
+
+    uint8_t selector() const { return static_cast<uint8_t>(wValue >> 8); }
+    uint8_t unit() const { return static_cast<uint8_t>(wIndex >> 8); }
+    uint8_t interfaceNumber() const { return static_cast<uint8_t>(wIndex & 0xFF); }
+};
+
+// A complete UVC camera in software, described by a JSON model file. It answers class requests
+// as a UVC 1.5 device does (exact wire bytes; stalls for unknown controls and requests, for
+// SET_CUR outside the range, and for a manual value while its automatic mode is on), logs every
+// request, accepts injected faults, and renders a synthetic picture from its control values.
+class SimulatedCamera : public std::enable_shared_from_this<SimulatedCamera> {
+public:
+    static Expected<std::shared_ptr<SimulatedCamera>, QString> fromModelFile(const QString& path);
+    static Expected<std::shared_ptr<SimulatedCamera>, QString> fromJson(const QByteArray& json);
+    // The model files that ship with the application.
+    static QStringList defaultModelFiles();
+
+    ~SimulatedCamera();
+
+    QString name() const;
+    QString uniqueID() const;
+    void setUniqueID(const QString& uniqueID); // e.g. a second camera of the same model
+    uint16_t vendorId() const;
+    uint16_t productId() const;
+    QString modelID() const; // "UVC Camera VendorID_<dec> ProductID_<dec>"
+    const std::vector<uint8_t>& configurationDescriptor() const;
+
+    // The capture device a discovery backend reports for this camera; its handle reaches this
+    // very camera (and, by vendor/product, the first matching camera on the simulated bus).
+    PlatformCaptureDevice platformDevice();
+
+    // A new interface object for the video-control interface. Counts opens, closes, releases.
+    std::shared_ptr<UsbInterface> createInterface(uint8_t interfaceNumber);
+
+    // Answers one control request (what an interface object forwards).
+    UsbError handleRequest(UsbDevRequest& request);
+
+    // The request log.
+    const std::vector<SimulatedRequestRecord>& requestLog() const;
+    void clearLog();
+
+    // The camera's present raw value of a control (little-endian payload as an integer), if it
+    // has the control. Setting it changes the camera behind the application's back.
+    std::optional<int64_t> currentValue(uint8_t unit, uint8_t selector) const;
+    bool setCurrentValue(uint8_t unit, uint8_t selector, int64_t raw);
+
+    // Faults. A stall rule with count < 0 stays in force.
+    void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
+    void stallAllRequests(bool stall); // as if unplugged
+    void setRequiresOpenAroundRequest(bool required);
+    bool requiresOpenAroundRequest() const;
+    void setResponseDelay(std::chrono::milliseconds delay);
+
+    int openCount() const;
+    int closeCount() const;
+    int interfacesReleased() const;
+
+    // A synthetic picture that follows brightness, contrast, saturation, white balance, zoom,
+    // pan/tilt and focus. frameNumber animates it.
+    QImage renderFrame(QSize size, int64_t frameNumber) const;
+
+private:
+    SimulatedCamera();
+    struct State;
+    std::unique_ptr<State> d;
+};

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking and running Corvane need.
+# Idempotent; run as root on Debian 12.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build g++ clang pkg-config git
+  # Qt 6: Core/Gui/Widgets/DBus/Sql come with qt6-base-dev; the SQLite driver must be named.
+  qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libqt6multimedia6 libqt6multimediawidgets6
+  qt6-gtk-platformtheme
+  # Qt Multimedia's GStreamer backend for real cameras' preview
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # USB and kernel interfaces
+  libusb-1.0-0-dev linux-libc-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # GUI tests: real windows and screenshots, private session bus
+  xvfb xauth x11-utils imagemagick dbus
+  # sanitizer runtime for the fuzz target
+  libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+echo "install-deps: all packages present"
