@@ -25,9 +25,12 @@ LauncherDelegate::LauncherDelegate(Workspace& workspace, QString ownBundlePath, 
 
 void LauncherDelegate::applicationDidFinishLaunching()
 {
-    if (isApplicationRunning())
+    if (isApplicationRunning()) {
+        qCDebug(lcLauncher) << m_applicationBundleIdentifier << "is running; nothing to launch";
         return;
+    }
     const QString applicationPath = removingLastPathComponents(m_ownBundlePath, kComponentsAboveApplicationBundle);
+    qCDebug(lcLauncher) << "launching" << applicationPath;
     // A launcher that was copied out of its bundle computes a path that names something else;
     // the launch then fails, and the launcher just stays idle.
     if (!m_workspace.launchApplication(applicationPath))

@@ -45,6 +45,9 @@ std::optional<QString> ObjectStore::load(const QString& directory)
     m_filePath = QDir(directory).filePath(m_name + QStringLiteral(".sqlite"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_filePath);
+    // Only a second instance of the application could hold the file locked; waiting the
+    // driver's default five seconds for it would freeze the window at quit.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=250"));
     if (!db.open())
         return QStringLiteral("cannot open %1: %2").arg(m_filePath, describe(db.lastError()));
 
