@@ -1,0 +1,219 @@
+#include "views/AppDelegate.h"
+
+#include "model/DevicesManager.h"
+#include "platform/DefaultsStore.h"
+#include "platform/ObjectStore.h"
+#include "views/AlertPresenter.h"
+#include "views/ContentView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLoggingCategory>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(lcApp, "corvane.app")
+
+namespace {
+
+constexpr QSize kInitialContentSize(480, 300);
+
+std::unique_ptr<ObjectStore> makeApplicationStore()
+{
+    return std::make_unique<ObjectStore>(QStringLiteral("Corvane"));
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(DevicesManager* manager, QObject* parent)
+    : QObject(parent), m_manager(manager), m_storeFactory(makeApplicationStore), m_presenter(std::make_unique<AlertPresenter>())
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void AppDelegate::setStoreFactory(StoreFactory factory)
+{
+    m_storeFactory = std::move(factory);
+}
+
+void AppDelegate::setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
+{
+    m_presenter = std::move(presenter);
+}
+
+ObjectStore& AppDelegate::persistentContainer()
+{
+    if (m_persistentContainer)
+        return *m_persistentContainer;
+    m_persistentContainer = m_storeFactory();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (const auto error = m_persistentContainer->load(folder)) {
+        // The application does not run without its store.
+        std::fprintf(stderr, "Unresolved error %s\n", qUtf8Printable(*error));
+        std::fflush(stderr);
+        std::exit(EXIT_FAILURE);
+    }
+    return *m_persistentContainer;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    DevicesManager& manager = m_manager ? *m_manager : DevicesManager::shared();
+    m_contentView = new ContentView(manager);
+    // Loading completes here, before any window exists.
+    persistentContainer();
+    createWindow();
+
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    m_window->installEventFilter(this);
+}
+
+void AppDelegate::createWindow()
+{
+    // Quitting is decided here, not by Qt closing its last window behind our back.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QStringLiteral("Corvane"));
+    m_window->setCentralWidget(m_contentView);
+
+    QMenu* fileMenu = m_window->menuBar()->addMenu(tr("&File"));
+    QAction* save = fileMenu->addAction(tr("&Save"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &AppDelegate::saveAction);
+    fileMenu->addSeparator();
+    QAction* quit = fileMenu->addAction(tr("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] { requestTermination(); });
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
+            // Logging out may cancel only when the user can be asked.
+            if (session.allowsInteraction() && applicationShouldTerminate() == TerminateReply::TerminateCancel)
+                session.cancel();
+            session.release();
+        });
+    }
+
+    // The content area is 480 x 300 unless the content needs more; centred on the screen,
+    // unless the frame saved when the window was last moved or resized says otherwise.
+    m_contentView->ensurePolished();
+    m_window->resize(m_window->sizeHint().expandedTo(kInitialContentSize + QSize(0, m_window->menuBar()->sizeHint().height())));
+    if (QScreen* screen = m_window->screen())
+        m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), screen->availableGeometry()));
+    restoreWindowFrame();
+}
+
+bool AppDelegate::restoreWindowFrame()
+{
+    const auto frame = DefaultsStore::standard().dataForKey(QString::fromLatin1(kWindowFrameKey));
+    return frame && m_window->restoreGeometry(*frame);
+}
+
+void AppDelegate::saveWindowFrame()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    DefaultsStore::standard().setData(QString::fromLatin1(kWindowFrameKey), m_window->saveGeometry());
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window.get())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        saveWindowFrame();
+        break;
+    case QEvent::Close:
+        saveWindowFrame();
+        if (m_terminating)
+            break;
+        if (applicationShouldTerminateAfterLastWindowClosed() && !requestTermination()) {
+            event->ignore();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::applicationWillTerminate() {}
+
+void AppDelegate::saveAction()
+{
+    ObjectStore& context = persistentContainer();
+    if (!context.commitEditing())
+        qCWarning(lcApp).noquote() << QString::fromLatin1(metaObject()->className()) + QStringLiteral(" unable to commit editing before saving");
+    if (context.hasChanges()) {
+        if (const auto error = context.save())
+            m_presenter->presentError(m_window.get(), *error);
+    }
+}
+
+AppDelegate::TerminateReply AppDelegate::applicationShouldTerminate()
+{
+    ObjectStore& context = persistentContainer();
+    if (!context.commitEditing()) {
+        qCWarning(lcApp).noquote() << QString::fromLatin1(metaObject()->className()) + QStringLiteral(" unable to commit editing to terminate");
+        return TerminateReply::TerminateCancel;
+    }
+    if (!context.hasChanges())
+        return TerminateReply::TerminateNow;
+
+    const auto error = context.save();
+    if (!error)
+        return TerminateReply::TerminateNow;
+    if (m_presenter->presentError(m_window.get(), *error))
+        return TerminateReply::TerminateCancel;
+
+    QMessageBox alert(m_window.get());
+    alert.setIcon(QMessageBox::Warning);
+    //: Quit without saves error question message
+    alert.setText(tr("Could not save changes while quitting. Quit anyway?"));
+    //: Quit without saves error question info
+    alert.setInformativeText(tr("Quitting now will lose any changes you have made since the last successful save"));
+    //: Quit anyway button title
+    QPushButton* quitAnyway = alert.addButton(tr("Quit anyway"), QMessageBox::AcceptRole);
+    //: Cancel button title
+    QPushButton* cancel = alert.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(quitAnyway);
+    alert.setEscapeButton(cancel);
+    m_presenter->runModal(alert);
+    return alert.clickedButton() == cancel ? TerminateReply::TerminateCancel : TerminateReply::TerminateNow;
+}
+
+bool AppDelegate::requestTermination()
+{
+    if (m_terminating)
+        return true;
+    if (applicationShouldTerminate() == TerminateReply::TerminateCancel)
+        return false;
+    m_terminating = true;
+    applicationWillTerminate();
+    saveWindowFrame();
+    // Ending the event loop closes the window too; its close is let through from here on.
+    QCoreApplication::quit();
+    return true;
+}

@@ -1,0 +1,175 @@
+#include "views/ContentView.h"
+
+#include "model/DevicesManager.h"
+#include "settings/ProfileManager.h"
+#include "views/CameraPreview.h"
+#include "views/ProfileSelector.h"
+#include "views/SettingsView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kContentWidth = 450;
+constexpr int kPadding = 10;
+constexpr QSize kPreviewSize(400, 225);
+constexpr QSize kProfileSelectorSize(400, 75);
+} // namespace
+
+ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(parent), m_manager(manager)
+{
+    // A fixed-width column, padded by 10, centred in whatever room the window gives.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("contentColumn"));
+    column->setFixedWidth(kContentWidth);
+    outer->addWidget(column, 0, Qt::AlignCenter);
+
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+
+    auto* pickerRow = new QHBoxLayout;
+    auto* pickerLabel = new QLabel(tr("Camera"), column);
+    m_picker = new QComboBox(column);
+    m_picker->setObjectName(QStringLiteral("cameraPicker"));
+    m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pickerLabel->setBuddy(m_picker);
+    pickerRow->addWidget(pickerLabel);
+    pickerRow->addWidget(m_picker, 1);
+    m_column->addLayout(pickerRow);
+
+    m_previewArea = new QWidget(column);
+    m_previewArea->setObjectName(QStringLiteral("previewArea"));
+    m_previewArea->setFixedSize(kPreviewSize);
+    m_previewStack = new QStackedLayout(m_previewArea);
+    m_placeholder = new QLabel(m_previewArea);
+    m_placeholder->setObjectName(QStringLiteral("noCameraPlaceholder"));
+    m_placeholder->setPixmap(QPixmap(QStringLiteral(":/video.slash.png")));
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setAutoFillBackground(true);
+    QPalette gray = m_placeholder->palette();
+    gray.setColor(QPalette::Window, placeholderColor());
+    m_placeholder->setPalette(gray);
+    m_previewStack->addWidget(m_placeholder);
+    m_column->addWidget(m_previewArea, 0, Qt::AlignHCenter);
+
+    // The settings tabs go here, below the preview, while a camera is selected.
+
+    m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
+    m_profileSelector->setFixedSize(kProfileSelectorSize);
+    m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
+
+    connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);
+    connect(&m_manager, &ObservableObject::objectWillChange, this, &ContentView::scheduleRefresh);
+    refresh();
+}
+
+ContentView::~ContentView()
+{
+    if (m_observing)
+        m_manager.removeObservers();
+}
+
+QColor ContentView::placeholderColor()
+{
+    return QColor(Qt::gray);
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A minimised window comes back with a spontaneous show; the view never left the screen.
+    if (!event->spontaneous() && !m_observing) {
+        m_observing = true;
+        m_manager.addObservers();
+    }
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && m_observing) {
+        m_observing = false;
+        m_manager.removeObservers();
+    }
+}
+
+void ContentView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &ContentView::refresh, Qt::QueuedConnection);
+}
+
+void ContentView::refresh()
+{
+    m_refreshPending = false;
+    const std::shared_ptr<CaptureDevice> selected = m_manager.selectedDevice();
+    refreshPicker(selected);
+    refreshPreview(selected);
+    refreshSettingsArea(selected);
+}
+
+void ContentView::refreshPicker(const std::shared_ptr<CaptureDevice>& selected)
+{
+    const QSignalBlocker blocker(m_picker);
+    const QList<std::shared_ptr<CaptureDevice>>& devices = m_manager.devices.get();
+    if (devices != m_pickerDevices) {
+        m_picker->clear();
+        for (const auto& device : devices)
+            m_picker->addItem(device->name); // device names are shown as they are, never translated
+        m_pickerDevices = devices;
+    }
+    int index = -1;
+    if (selected) {
+        for (int i = 0; i < m_pickerDevices.size(); ++i) {
+            if (sameDevice(m_pickerDevices[i], selected)) {
+                index = i;
+                break;
+            }
+        }
+    }
+    m_picker->setCurrentIndex(index);
+}
+
+void ContentView::refreshPreview(const std::shared_ptr<CaptureDevice>& selected)
+{
+    if (selected && !m_preview) {
+        m_preview = new CameraPreview(m_manager, m_previewArea);
+        m_previewStack->addWidget(m_preview);
+        m_previewStack->setCurrentWidget(m_preview);
+    } else if (selected) {
+        m_preview->updateView();
+    } else if (m_preview) {
+        // The preview stops its session as it goes; the placeholder takes its place.
+        m_previewStack->setCurrentWidget(m_placeholder);
+        delete std::exchange(m_preview, nullptr);
+    }
+}
+
+void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected)
+{
+    if (selected && !m_settingsView) {
+        m_settingsView = new SettingsView(m_manager, m_profileSelector->parentWidget());
+        // Between the preview and the profile selector.
+        m_column->insertWidget(m_column->indexOf(m_profileSelector), m_settingsView, 0, Qt::AlignHCenter);
+    } else if (!selected && m_settingsView) {
+        // Its tab choice goes with it; the next camera selected starts on the first tab.
+        delete std::exchange(m_settingsView, nullptr);
+    }
+}
+
+void ContentView::pickCamera(int index)
+{
+    if (index < 0 || index >= m_pickerDevices.size())
+        return;
+    m_manager.setSelectedDevice(m_pickerDevices[index]);
+}

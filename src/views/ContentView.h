@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class CameraPreview;
+class CaptureDevice;
+class DevicesManager;
+class ProfileSelector;
+class QComboBox;
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+class SettingsView;
+
+// The main window's content, top to bottom: the camera picker, the selected camera's live
+// picture (or a placeholder when none is selected), the settings tabs while a camera is
+// selected, and the profile selector. While it is on screen the manager follows cameras being
+// plugged in and out.
+//
+// It redraws from the manager after every objectWillChange. The announcement comes before the
+// manager stores the new value, so the redraw is deferred to the event loop; widget signals
+// are blocked while it runs, so a redraw never changes the selection.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentView(DevicesManager& manager, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    DevicesManager& manager() const { return m_manager; }
+
+    // The parts, for the window and for tests.
+    QComboBox* cameraPicker() const { return m_picker; }
+    QWidget* previewArea() const { return m_previewArea; }
+    QLabel* placeholder() const { return m_placeholder; }
+    CameraPreview* cameraPreview() const { return m_preview; }
+    SettingsView* settingsView() const { return m_settingsView; }
+    ProfileSelector* profileSelector() const { return m_profileSelector; }
+
+    // The placeholder's background: Qt's standard gray, the same in light and dark styles, so
+    // the crossed-out camera always reads as "no picture" rather than as part of the window.
+    static QColor placeholderColor();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshPicker(const std::shared_ptr<CaptureDevice>& selected);
+    void refreshPreview(const std::shared_ptr<CaptureDevice>& selected);
+    void refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected);
+    void pickCamera(int index);
+
+    DevicesManager& m_manager;
+    QComboBox* m_picker = nullptr;
+    QWidget* m_previewArea = nullptr;
+    QStackedLayout* m_previewStack = nullptr;
+    QLabel* m_placeholder = nullptr;
+    CameraPreview* m_preview = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    SettingsView* m_settingsView = nullptr;
+    ProfileSelector* m_profileSelector = nullptr;
+    // The devices the picker lists, index for index.
+    QList<std::shared_ptr<CaptureDevice>> m_pickerDevices;
+    bool m_refreshPending = false;
+    bool m_observing = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPointer>
+#include <QVideoFrame>
+#include <QWidget>
+
+class QVideoSink;
+
+// Paints the latest frame of a video sink, keeping the picture's aspect ratio and fitting it
+// inside the widget; the rest is black. A plain widget rather than QVideoWidget: it draws
+// through the widget's own backing store, so it works without GL and can be grabbed.
+class PreviewWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewWidget(QVideoSink* sink, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {400, 225}; }
+
+    // Where a frame of this size lands inside `bounds` (aspect fit, centred).
+    static QRect pictureRect(const QSize& frameSize, const QRect& bounds);
+    bool hasPicture() const { return m_frame.isValid(); }
+    // Frames painted so far (tests and the frame-rate measurement).
+    qint64 framesPainted() const { return m_framesPainted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void takeFrame(const QVideoFrame& frame);
+
+    QPointer<QVideoSink> m_sink;
+    QVideoFrame m_frame;
+    qint64 m_framesPainted = 0;
+};
