@@ -155,6 +155,11 @@ struct PanTiltWrite {
     std::optional<Bytes> sent; // nullopt: nothing may be sent
 };
 
+void PrintTo(const PanTiltWrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UVCMultipleIntControlWrite : public ::testing::TestWithParam<PanTiltWrite> {};
 
 TEST_P(UVCMultipleIntControlWrite, SendsBothFieldsAndCachesOnlyTheAssignedOne)

@@ -48,6 +48,11 @@ struct RangeCase {
     bool capable;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UVCIntControlRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(UVCIntControlRange, CorrectsNegativeMinimumAndDecidesCapability)
