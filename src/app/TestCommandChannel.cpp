@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -119,6 +120,12 @@ QString TestCommandChannel::run(const QString& line)
         slider->setValue(target);
         slider->setSliderDown(false);
         return QStringLiteral("ok %1").arg(slider->value());
+    }
+    if (command == QLatin1String("exposed")) {
+        const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+        if (exposed)
+            window->repaint(); // painted and handed to the display before the answer goes out
+        return QStringLiteral("ok %1").arg(exposed ? 1 : 0);
     }
     if (command == QLatin1String("grab")) {
         return window->grab().save(argument, "PNG") ? QStringLiteral("ok") : QStringLiteral("error cannot write ") + argument;

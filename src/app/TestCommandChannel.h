@@ -9,6 +9,7 @@ class QSocketNotifier;
 // Lets a whole-program test drive the running application through its standard input, one
 // command a line, each answered on standard output with one line starting "ok" or "error".
 // Enabled only when CORVANE_TEST_COMMANDS is set in the environment. Commands:
+//   exposed                   "ok 1" once the window is on the screen (and painted), else "ok 0"
 //   geometry <objectName>     the named widget's rectangle on the screen: "ok x y w h"
 //   slider <label> <value>    moves the slider of the row labelled <label> (e.g. "Brightness:")
 //                             to <value>, "min" or "max", as a user's drag would

@@ -87,8 +87,10 @@ int main(int argc, char** argv)
 
     AppDelegate delegate;
     std::optional<TestCommandChannel> testCommands;
-    if (TestCommandChannel::isRequested())
-        testCommands.emplace(delegate);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &delegate, [&delegate, &testCommands] {
+        delegate.applicationDidFinishLaunching();
+        if (TestCommandChannel::isRequested())
+            testCommands.emplace(delegate);
+    });
     return app.exec();
 }

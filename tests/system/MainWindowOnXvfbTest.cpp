@@ -1,0 +1,154 @@
+#include "system/CorvaneProcess.h"
+#include "system/SystemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+// A virtual X server of our own; it picks a free display number and tells us.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        m_server.setProgram(requireTool(QStringLiteral("Xvfb")));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        m_server.start();
+        if (!m_server.waitForStarted(10000))
+            skipWholeProgram(QStringLiteral("Xvfb does not start"));
+        waitUntil([this] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; });
+        const QString number = QString::fromUtf8(m_server.readLine()).trimmed();
+        if (number.isEmpty())
+            skipWholeProgram(QStringLiteral("Xvfb cannot open a display: ") + QString::fromUtf8(m_server.readAllStandardError()));
+        m_display = QLatin1Char(':') + number;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    const QString& name() const { return m_display; }
+
+    // A screenshot of the whole screen as the X server has it, taken by ImageMagick.
+    QImage screenshot(const QString& file) const
+    {
+        QProcess import;
+        import.start(requireTool(QStringLiteral("import")),
+                     {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
+        if (!import.waitForFinished(30000) || import.exitCode() != 0)
+            return {};
+        return QImage(file);
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+struct PictureStats {
+    double meanLuma = 0;
+    double blackShare = 0;       // pixels that are (nearly) black
+    double placeholderShare = 0; // pixels of the placeholder's gray
+    int distinctColours = 0;
+};
+
+PictureStats measure(const QImage& image)
+{
+    PictureStats stats;
+    const QColor gray(Qt::gray);
+    QSet<QRgb> colours;
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            const double luma = 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+            stats.meanLuma += luma;
+            stats.blackShare += luma < 12 ? 1 : 0;
+            stats.placeholderShare += (std::abs(c.red() - gray.red()) + std::abs(c.green() - gray.green())
+                                       + std::abs(c.blue() - gray.blue())) < 6 ? 1 : 0;
+            colours.insert(c.rgb() & 0xF0F0F0);
+            ++count;
+        }
+    }
+    stats.meanLuma /= count;
+    stats.blackShare /= count;
+    stats.placeholderShare /= count;
+    stats.distinctColours = colours.size();
+    return stats;
+}
+
+std::ostream& operator<<(std::ostream& os, const PictureStats& s)
+{
+    return os << "mean luma " << s.meanLuma << ", black " << s.blackShare << ", placeholder gray "
+              << s.placeholderShare << ", colours " << s.distinctColours;
+}
+
+TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnessSlider)
+{
+    VirtualDisplay display;
+    QTemporaryDir shots;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Raster painting: software GL on a virtual display would cost several times the CPU.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    CorvaneProcess app(env);
+    const QString model = QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json");
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
+
+    ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
+    ASSERT_TRUE(app.geometry(QStringLiteral("noCameraPlaceholder")).isValid());
+    const QImage before = display.screenshot(shots.filePath(QStringLiteral("placeholder.png")));
+    ASSERT_FALSE(before.isNull()) << "import could not take a screenshot";
+    const QRect area = app.geometry(QStringLiteral("previewArea"));
+    ASSERT_TRUE(area.isValid());
+    const PictureStats placeholder = measure(before.copy(area));
+    EXPECT_GT(placeholder.placeholderShare, 0.8) << placeholder;
+
+    ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
+    ASSERT_TRUE(app.waitForFrames(15)) << app.standardError().toStdString();
+
+    const QImage live = display.screenshot(shots.filePath(QStringLiteral("live.png")));
+    const PictureStats picture = measure(live.copy(app.geometry(QStringLiteral("previewArea"))));
+    EXPECT_LT(picture.blackShare, 0.5) << picture;
+    EXPECT_LT(picture.placeholderShare, 0.1) << picture;
+    EXPECT_GT(picture.distinctColours, 50) << picture;
+
+    ASSERT_TRUE(app.command(QStringLiteral("slider Brightness: min")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(app.waitForFrames(10));
+    const QImage dark = display.screenshot(shots.filePath(QStringLiteral("dark.png")));
+    ASSERT_TRUE(app.command(QStringLiteral("slider Brightness: max")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(app.waitForFrames(10));
+    const QImage bright = display.screenshot(shots.filePath(QStringLiteral("bright.png")));
+    const PictureStats darkStats = measure(dark.copy(area));
+    const PictureStats brightStats = measure(bright.copy(area));
+    EXPECT_GT(brightStats.meanLuma, darkStats.meanLuma + 30) << "dark: " << darkStats << "; bright: " << brightStats;
+
+    // Keep the screenshots for a person to look at when asked to.
+    if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString& name : {QStringLiteral("placeholder.png"), QStringLiteral("live.png"), QStringLiteral("dark.png"),
+                                    QStringLiteral("bright.png")}) {
+            QFile::remove(QDir(keep).filePath(name));
+            QFile::copy(shots.filePath(name), QDir(keep).filePath(name));
+        }
+    }
+
+    EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(app.process.waitForFinished(20000));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+}
+
+} // namespace

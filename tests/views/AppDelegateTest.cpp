@@ -1,0 +1,259 @@
+#include "model/DevicesManager.h"
+#include "platform/DefaultsStore.h"
+#include "platform/ObjectStore.h"
+#include "settings/UserSettings.h"
+#include "simulator/SimulatedCameraDiscovery.h"
+#include "views/AlertPresenter.h"
+#include "views/AppDelegate.h"
+#include "views/ContentView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A store whose commit and save answer as the test says, and which never touches the disk.
+class ScriptedStore : public ObjectStore {
+public:
+    struct Script {
+        bool commitSucceeds = true;
+        bool hasChanges = false;
+        bool saveSucceeds = true;
+    };
+    ScriptedStore(Script script, int& saves) : ObjectStore(QStringLiteral("Corvane")), m_script(script), m_saves(saves) {}
+
+    std::optional<QString> load(const QString&) override { return std::nullopt; }
+    bool commitEditing() override { return m_script.commitSucceeds; }
+    bool hasChanges() const override { return m_script.hasChanges; }
+    std::optional<QString> save() override
+    {
+        ++m_saves;
+        if (m_script.saveSucceeds) {
+            m_script.hasChanges = false;
+            return std::nullopt;
+        }
+        return QStringLiteral("disk full");
+    }
+
+private:
+    Script m_script;
+    int& m_saves;
+};
+
+// Answers alerts in place of a user and remembers what was shown.
+class ScriptedPresenter : public AlertPresenter {
+public:
+    struct Record {
+        bool recoverFromError = false;
+        QString answer; // the title of the button to click; empty: dismiss the alert with Escape
+        QStringList errors;
+        int alerts = 0;
+        QString text;
+        QString informativeText;
+        QStringList buttons;
+    };
+    explicit ScriptedPresenter(Record& record) : m_record(record) {}
+
+    bool presentError(QWidget*, const QString& description) override
+    {
+        m_record.errors << description;
+        return m_record.recoverFromError;
+    }
+    void runModal(QMessageBox& alert) override
+    {
+        ++m_record.alerts;
+        m_record.text = alert.text();
+        m_record.informativeText = alert.informativeText();
+        for (QAbstractButton* button : alert.buttons())
+            m_record.buttons << button->text();
+        // A message box lays its buttons out by role; the order the alert gave is addButton's.
+        if (m_record.answer.isEmpty()) {
+            alert.escapeButton() ? alert.escapeButton()->click() : alert.reject();
+            return;
+        }
+        for (QAbstractButton* button : alert.buttons()) {
+            if (button->text() == m_record.answer)
+                button->click();
+        }
+    }
+
+private:
+    Record& m_record;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+        settings = std::make_unique<UserSettings>(DefaultsStore::standard());
+        manager = std::make_unique<DevicesManager>(discovery, *settings);
+    }
+
+    std::unique_ptr<AppDelegate> launch(ScriptedStore::Script script = {})
+    {
+        auto delegate = std::make_unique<AppDelegate>(manager.get());
+        delegate->setStoreFactory([this, script] { return std::make_unique<ScriptedStore>(script, saves); });
+        delegate->setAlertPresenter(std::make_unique<ScriptedPresenter>(presented));
+        delegate->applicationDidFinishLaunching();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
+        return delegate;
+    }
+
+    QTemporaryDir dir;
+    SimulatedCameraDiscovery discovery;
+    std::unique_ptr<UserSettings> settings;
+    std::unique_ptr<DevicesManager> manager;
+    int saves = 0;
+    ScriptedPresenter::Record presented;
+};
+
+TEST_F(AppDelegateTest, LaunchOpensTheOneMainWindowCentredAroundTheContent)
+{
+    auto delegate = launch();
+    QMainWindow* window = delegate->window();
+
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Corvane"));
+    EXPECT_EQ(window->centralWidget(), delegate->contentView());
+    EXPECT_EQ(&delegate->contentView()->manager(), manager.get());
+    EXPECT_GE(window->centralWidget()->width(), 480);
+    EXPECT_GE(window->centralWidget()->height(), 300);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 2);
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(window->isActiveWindow() || QGuiApplication::platformName() == QLatin1String("offscreen"));
+}
+
+TEST_F(AppDelegateTest, SaveCommandIsInTheFileMenuWithTheStandardShortcut)
+{
+    auto delegate = launch({.commitSucceeds = true, .hasChanges = true, .saveSucceeds = true});
+    QAction* save = nullptr;
+    for (QAction* menu : delegate->window()->menuBar()->actions()) {
+        if (menu->text().remove(u'&') != QLatin1String("File") || !menu->menu())
+            continue;
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text().remove(u'&') == QLatin1String("Save"))
+                save = item;
+        }
+    }
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+
+    save->trigger();
+    EXPECT_EQ(saves, 1);
+    save->trigger();
+    EXPECT_EQ(saves, 1) << "nothing left to save";
+}
+
+TEST_F(AppDelegateTest, FailedSaveCommandIsPresentedAndTheApplicationCarriesOn)
+{
+    auto delegate = launch({.commitSucceeds = false, .hasChanges = true, .saveSucceeds = false});
+
+    delegate->saveAction();
+
+    EXPECT_EQ(saves, 1) << "a failed commit is logged, and saving goes on";
+    EXPECT_EQ(presented.errors, QStringList{QStringLiteral("disk full")});
+    EXPECT_EQ(presented.alerts, 0);
+    EXPECT_TRUE(delegate->window()->isVisible());
+}
+
+struct QuitCase {
+    const char* name;
+    ScriptedStore::Script store;
+    bool recoverFromError;
+    const char* answer;
+    AppDelegate::TerminateReply expected;
+    int saves;
+    bool errorShown;
+    bool alertShown;
+};
+
+class AppDelegateQuitTest : public AppDelegateTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(AppDelegateQuitTest, AnswersTheQuitRequest)
+{
+    const QuitCase& c = GetParam();
+    auto delegate = launch(c.store);
+    presented.recoverFromError = c.recoverFromError;
+    presented.answer = QString::fromUtf8(c.answer);
+
+    EXPECT_EQ(delegate->applicationShouldTerminate(), c.expected);
+
+    EXPECT_EQ(saves, c.saves);
+    EXPECT_EQ(!presented.errors.isEmpty(), c.errorShown);
+    EXPECT_EQ(presented.alerts, c.alertShown ? 1 : 0);
+    if (c.alertShown) {
+        EXPECT_EQ(presented.text, QStringLiteral("Could not save changes while quitting. Quit anyway?"));
+        EXPECT_EQ(presented.informativeText,
+                  QStringLiteral("Quitting now will lose any changes you have made since the last successful save"));
+        EXPECT_EQ(presented.buttons, (QStringList{QStringLiteral("Quit anyway"), QStringLiteral("Cancel")}));
+    }
+}
+
+using Reply = AppDelegate::TerminateReply;
+INSTANTIATE_TEST_SUITE_P(
+    Stores, AppDelegateQuitTest,
+    ::testing::Values(
+        QuitCase{"CommitFails", {false, true, true}, false, "", Reply::TerminateCancel, 0, false, false},
+        QuitCase{"NothingToSave", {true, false, true}, false, "", Reply::TerminateNow, 0, false, false},
+        QuitCase{"SaveSucceeds", {true, true, true}, false, "", Reply::TerminateNow, 1, false, false},
+        QuitCase{"SaveFailsErrorRecovered", {true, true, false}, true, "", Reply::TerminateCancel, 1, true, false},
+        QuitCase{"SaveFailsQuitAnyway", {true, true, false}, false, "Quit anyway", Reply::TerminateNow, 1, true, true},
+        QuitCase{"SaveFailsCancel", {true, true, false}, false, "Cancel", Reply::TerminateCancel, 1, true, true},
+        QuitCase{"SaveFailsAlertDismissed", {true, true, false}, false, "", Reply::TerminateCancel, 1, true, true}),
+    [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppDelegateTest, ClosingTheWindowQuitsUnlessTheUserCancels)
+{
+    {
+        auto delegate = launch({.commitSucceeds = true, .hasChanges = true, .saveSucceeds = false});
+        presented.answer = QStringLiteral("Cancel");
+
+        EXPECT_FALSE(delegate->window()->close());
+
+        EXPECT_EQ(presented.alerts, 1);
+        EXPECT_TRUE(delegate->window()->isVisible()) << "the application keeps running with its window open";
+    }
+    {
+        auto delegate = launch({.commitSucceeds = true, .hasChanges = false});
+        EXPECT_TRUE(delegate->applicationShouldTerminateAfterLastWindowClosed());
+
+        EXPECT_TRUE(delegate->window()->close());
+
+        EXPECT_FALSE(delegate->window()->isVisible());
+        EXPECT_EQ(presented.alerts, 1) << "nothing to save: no second alert";
+    }
+}
+
+TEST_F(AppDelegateTest, SecondLaunchRestoresTheFrameLeftByTheFirst)
+{
+    QRect left;
+    {
+        auto first = launch();
+        QMainWindow* window = first->window();
+        window->resize(window->width() + 40, window->height() + 30);
+        window->move(window->pos() + QPoint(-37, 23));
+        QCoreApplication::processEvents();
+        left = window->geometry();
+    }
+
+    auto second = launch();
+
+    EXPECT_EQ(second->window()->geometry(), left);
+}
+
+} // namespace

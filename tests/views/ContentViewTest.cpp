@@ -1,0 +1,240 @@
+#include "model/DevicesManager.h"
+#include "platform/DefaultsStore.h"
+#include "settings/UserSettings.h"
+#include "simulator/SimulatedCamera.h"
+#include "simulator/SimulatedCameraDiscovery.h"
+#include "views/CameraPreview.h"
+#include "views/CameraPreviewInternal.h"
+#include "views/ContentView.h"
+#include "views/PreviewWidget.h"
+#include "views/ProfileSelector.h"
+#include "views/SettingsView.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
+
+#include <memory>
+
+namespace {
+
+QStringList pickerEntries(const ContentView& view)
+{
+    QStringList entries;
+    for (int i = 0; i < view.cameraPicker()->count(); ++i)
+        entries << view.cameraPicker()->itemText(i);
+    return entries;
+}
+
+// Lets the view's deferred redraw run.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+        settings = std::make_unique<UserSettings>(DefaultsStore::standard());
+    }
+
+    std::shared_ptr<SimulatedCamera> camera(const QString& name, const QString& uniqueID)
+    {
+        const QStringList models = SimulatedCamera::defaultModelFiles();
+        EXPECT_FALSE(models.isEmpty());
+        auto made = SimulatedCamera::fromModelFile(models.value(0));
+        EXPECT_TRUE(made.hasValue());
+        auto cam = made.value();
+        cam->setUniqueID(uniqueID);
+        cameraNames[uniqueID] = name;
+        return cam;
+    }
+
+    // The view over a manager that starts with these cameras attached, shown as the window's
+    // content is.
+    void showView(std::initializer_list<std::shared_ptr<SimulatedCamera>> attached = {})
+    {
+        for (const auto& cam : attached)
+            discovery.plug(cam);
+        manager = std::make_unique<DevicesManager>(discovery, *settings);
+        view = std::make_unique<ContentView>(*manager);
+        view->show();
+        settle();
+    }
+
+    bool showsPlaceholder() const
+    {
+        return view->placeholder()->isVisible() && !view->placeholder()->pixmap().isNull() && view->cameraPreview() == nullptr;
+    }
+
+    QTemporaryDir dir;
+    SimulatedCameraDiscovery discovery;
+    std::unique_ptr<UserSettings> settings;
+    std::unique_ptr<DevicesManager> manager;
+    std::unique_ptr<ContentView> view;
+    std::map<QString, QString> cameraNames;
+};
+
+TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOnly)
+{
+    showView();
+
+    EXPECT_EQ(view->cameraPicker()->count(), 0);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
+    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(view->previewArea()->size(), QSize(400, 225));
+    EXPECT_EQ(view->placeholder()->palette().color(QPalette::Window), ContentView::placeholderColor());
+    EXPECT_EQ(view->settingsView(), nullptr);
+    ASSERT_NE(view->profileSelector(), nullptr);
+    EXPECT_TRUE(view->profileSelector()->isVisible());
+    EXPECT_EQ(view->profileSelector()->size(), QSize(400, 75));
+}
+
+TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
+{
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    showView({a, b});
+    ASSERT_EQ(pickerEntries(*view).size(), 2);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
+
+    view->cameraPicker()->setCurrentIndex(1);
+    settle();
+
+    ASSERT_NE(manager->selectedDevice(), nullptr);
+    EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
+    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-b"));
+    ASSERT_NE(view->cameraPreview(), nullptr);
+    EXPECT_TRUE(view->cameraPreview()->isVisible());
+    EXPECT_FALSE(view->placeholder()->isVisible());
+    EXPECT_EQ(view->cameraPreview()->internalView()->captureDevice->uniqueID, QStringLiteral("cam-b"));
+    ASSERT_NE(view->settingsView(), nullptr);
+    EXPECT_TRUE(view->settingsView()->isVisible());
+
+    // The simulated camera's synthetic picture reaches the preview.
+    PreviewWidget* surface = view->cameraPreview()->internalView()->previewLayer;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return surface->hasPicture(); }, 5000));
+    const QImage shot = surface->grab().toImage();
+    EXPECT_NE(shot.pixelColor(100, 112), shot.pixelColor(300, 112)) << "a picture, not a flat fill";
+}
+
+TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
+{
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    showView({a, b});
+    view->cameraPicker()->setCurrentIndex(0);
+    settle();
+    const QPointer<CameraPreview> preview = view->cameraPreview();
+    const QPointer<SettingsView> settingsArea = view->settingsView();
+
+    view->cameraPicker()->setCurrentIndex(1);
+    settle();
+
+    EXPECT_EQ(view->cameraPreview(), preview.data());
+    EXPECT_EQ(view->settingsView(), settingsArea.data());
+    EXPECT_EQ(preview->internalView()->captureDevice->uniqueID, QStringLiteral("cam-b"));
+}
+
+TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
+{
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    auto c = camera(QStringLiteral("Camera C"), QStringLiteral("cam-c"));
+    showView({a});
+
+    // With nothing selected: refilling the picker must not pick the new entry.
+    discovery.plug(b);
+    settle();
+    EXPECT_EQ(pickerEntries(*view).size(), 2);
+    EXPECT_EQ(manager->selectedDevice(), nullptr);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
+    EXPECT_TRUE(showsPlaceholder());
+
+    view->cameraPicker()->setCurrentIndex(1);
+    settle();
+    const QPointer<CameraPreview> preview = view->cameraPreview();
+
+    discovery.plug(c);
+    settle();
+    EXPECT_EQ(pickerEntries(*view).size(), 3);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
+    EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
+    EXPECT_EQ(view->cameraPreview(), preview.data());
+}
+
+TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRemovesTheSettings)
+{
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    showView({a, b});
+    view->cameraPicker()->setCurrentIndex(0);
+    settle();
+    const QPointer<CameraPreview> preview = view->cameraPreview();
+    const QPointer<SettingsView> settingsArea = view->settingsView();
+
+    // An unselected camera leaving changes the list only.
+    discovery.unplug(b);
+    settle();
+    EXPECT_EQ(pickerEntries(*view).size(), 1);
+    EXPECT_EQ(view->cameraPreview(), preview.data());
+
+    discovery.unplug(a);
+    settle();
+    EXPECT_EQ(pickerEntries(*view).size(), 0);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
+    EXPECT_TRUE(preview.isNull()) << "the preview is released";
+    EXPECT_TRUE(settingsArea.isNull());
+    EXPECT_EQ(view->settingsView(), nullptr);
+    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-a"))
+        << "an unplugged camera stays the remembered one";
+
+    // Chosen again, it starts afresh.
+    discovery.plug(a);
+    settle();
+    view->cameraPicker()->setCurrentIndex(0);
+    settle();
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_NE(view->settingsView(), nullptr);
+}
+
+TEST_F(ContentViewTest, FollowsPlugAndUnplugOnlyWhileShown)
+{
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    showView({a});
+
+    view->hide();
+    discovery.plug(b);
+    settle();
+    EXPECT_EQ(manager->devices.get().size(), 1);
+
+    view->show();
+    discovery.unplug(a);
+    settle();
+    EXPECT_EQ(manager->devices.get().size(), 0);
+}
+
+TEST_F(ContentViewTest, StoredSelectionIsShownAtStart)
+{
+    DefaultsStore::standard().setString(QStringLiteral("lastDevice"), QStringLiteral("cam-b"));
+    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    showView({a, b});
+
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_NE(view->settingsView(), nullptr);
+}
+
+} // namespace
