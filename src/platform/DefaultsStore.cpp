@@ -162,6 +162,11 @@ void DefaultsStore::setData(const QString& key, const QByteArray& value)
     m_settings->setValue(key, value);
 }
 
+void DefaultsStore::setObject(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+}
+
 void DefaultsStore::remove(const QString& key)
 {
     m_settings->remove(key);
