@@ -1,5 +1,6 @@
 #include "model/DevicesManager.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LoginItemService.h"
 #include "platform/ObjectStore.h"
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCameraDiscovery.h"
@@ -22,6 +23,12 @@
 #include <memory>
 
 namespace {
+
+// The preferences are not under test here; registering the launcher always succeeds.
+class AcceptingLoginItems : public LoginItemService {
+public:
+    bool setEnabled(const QString&, bool) override { return true; }
+};
 
 // A store whose commit and save answer as the test says, and which never touches the disk.
 class ScriptedStore : public ObjectStore {
@@ -98,7 +105,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
-        settings = std::make_unique<UserSettings>(DefaultsStore::standard());
+        settings = std::make_unique<UserSettings>(DefaultsStore::standard(), loginItems);
         manager = std::make_unique<DevicesManager>(discovery, *settings);
     }
 
@@ -113,6 +120,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    AcceptingLoginItems loginItems;
     SimulatedCameraDiscovery discovery;
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<DevicesManager> manager;

@@ -1,5 +1,6 @@
 #include "model/DevicesManager.h"
 #include "platform/DefaultsStore.h"
+#include "platform/LoginItemService.h"
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
@@ -23,6 +24,12 @@
 
 namespace {
 
+// The preferences are not under test here; registering the launcher always succeeds.
+class AcceptingLoginItems : public LoginItemService {
+public:
+    bool setEnabled(const QString&, bool) override { return true; }
+};
+
 QStringList pickerEntries(const ContentView& view)
 {
     QStringList entries;
@@ -44,7 +51,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
-        settings = std::make_unique<UserSettings>(DefaultsStore::standard());
+        settings = std::make_unique<UserSettings>(DefaultsStore::standard(), loginItems);
     }
 
     std::shared_ptr<SimulatedCamera> camera(const QString& name, const QString& uniqueID)
@@ -77,6 +84,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    AcceptingLoginItems loginItems;
     SimulatedCameraDiscovery discovery;
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<DevicesManager> manager;
