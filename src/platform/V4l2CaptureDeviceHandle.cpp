@@ -1,7 +1,7 @@
 #include "platform/V4l2CaptureDeviceHandle.h"
 
 #include "platform/V4l2DeviceAccess.h"
-#include "platform/VideoInput.h"
+#include "platform/QtCameraVideoInput.h"
 
 V4l2CaptureDeviceHandle::V4l2CaptureDeviceHandle(SysfsVideoDevice device, SysfsCameraMapper mapper, QCameraDevice camera)
     : m_device(std::move(device)), m_mapper(std::move(mapper)), m_camera(std::move(camera))
@@ -25,5 +25,8 @@ std::unique_ptr<UsbDeviceAccess> V4l2CaptureDeviceHandle::openUsbDevice(uint16_t
 
 std::unique_ptr<VideoInput> V4l2CaptureDeviceHandle::createVideoInput() const
 {
-    return nullptr;
+    // Without Qt's own description of the camera there is nothing the preview could open.
+    if (m_camera.isNull())
+        return nullptr;
+    return std::make_unique<QtCameraVideoInput>(m_camera);
 }
