@@ -2,6 +2,7 @@
 #include "model/DevicesManager.h"
 #include "platform/ApplicationInstance.h"
 #include "platform/CompositeCameraDiscovery.h"
+#include "platform/MultimediaCameraDiscovery.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 #include "views/AppDelegate.h"
@@ -80,7 +81,9 @@ int main(int argc, char** argv)
     // The login launcher sees the application running by this name on the session bus.
     const ApplicationInstance instance(QStringLiteral(CORVANE_BUNDLE_ID));
 
+    // The real cameras first, then any simulated ones, in the picker's order.
     auto discovery = std::make_unique<CompositeCameraDiscovery>();
+    discovery->addBackend(std::make_unique<MultimediaCameraDiscovery>());
     if (parser.isSet(simulate))
         discovery->addBackend(simulatedCameras(parser.values(simulate)));
     DevicesManager::setSharedDiscovery(std::move(discovery));

@@ -13,7 +13,7 @@ CaptureSession::CaptureSession(QObject* parent) : QObject(parent), m_sink(new QV
 CaptureSession::~CaptureSession()
 {
     // The input may hold a camera that streams into our sink; stop it before the sink goes.
-    if (m_input)
+    if (m_input && m_running)
         m_input->stop();
 }
 
@@ -35,7 +35,9 @@ void CaptureSession::removeInput(const std::shared_ptr<VideoInput>& input)
 {
     if (!input || input != m_input)
         return;
-    m_input->stop();
+    // Only a running session has started its input.
+    if (m_running)
+        m_input->stop();
     m_input.reset();
     clearPicture();
 }

@@ -96,7 +96,12 @@ std::ostream& operator<<(std::ostream& os, const PictureStats& s)
 TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnessSlider)
 {
     VirtualDisplay display;
-    QTemporaryDir shots;
+    // CORVANE_KEEP_SCREENSHOTS=<folder> keeps the screenshots for a person to look at.
+    QTemporaryDir temporary;
+    const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS");
+    if (!keep.isEmpty())
+        QDir().mkpath(keep);
+    const QDir shots(keep.isEmpty() ? temporary.path() : keep);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -134,16 +139,6 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     const PictureStats darkStats = measure(dark.copy(area));
     const PictureStats brightStats = measure(bright.copy(area));
     EXPECT_GT(brightStats.meanLuma, darkStats.meanLuma + 30) << "dark: " << darkStats << "; bright: " << brightStats;
-
-    // Keep the screenshots for a person to look at when asked to.
-    if (const QString keep = qEnvironmentVariable("CORVANE_KEEP_SCREENSHOTS"); !keep.isEmpty()) {
-        QDir().mkpath(keep);
-        for (const QString& name : {QStringLiteral("placeholder.png"), QStringLiteral("live.png"), QStringLiteral("dark.png"),
-                                    QStringLiteral("bright.png")}) {
-            QFile::remove(QDir(keep).filePath(name));
-            QFile::copy(shots.filePath(name), QDir(keep).filePath(name));
-        }
-    }
 
     EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
     ASSERT_TRUE(app.process.waitForFinished(20000));

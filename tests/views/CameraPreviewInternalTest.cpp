@@ -218,6 +218,7 @@ TEST_F(CameraPreviewInternalTest, StopSessionStopsTheCameraAndDestructionNeverRe
 TEST_F(CameraPreviewInternalTest, PreviewSurfaceFollowsTheViewsBoundsAndKeepsThePicturesAspect)
 {
     CameraPreviewInternal view(device("A"), QRect());
+    view.show();
     view.resize(300, 300);
 
     EXPECT_EQ(view.previewLayer->geometry(), QRect(0, 0, 300, 300));

@@ -54,7 +54,8 @@ protected:
         settings = std::make_unique<UserSettings>(DefaultsStore::standard(), loginItems);
     }
 
-    std::shared_ptr<SimulatedCamera> camera(const QString& name, const QString& uniqueID)
+    // A camera of the first shipped model under its own unique id.
+    std::shared_ptr<SimulatedCamera> camera(const QString& uniqueID)
     {
         const QStringList models = SimulatedCamera::defaultModelFiles();
         EXPECT_FALSE(models.isEmpty());
@@ -62,7 +63,6 @@ protected:
         EXPECT_TRUE(made.hasValue());
         auto cam = made.value();
         cam->setUniqueID(uniqueID);
-        cameraNames[uniqueID] = name;
         return cam;
     }
 
@@ -89,7 +89,6 @@ protected:
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<DevicesManager> manager;
     std::unique_ptr<ContentView> view;
-    std::map<QString, QString> cameraNames;
 };
 
 TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOnly)
@@ -109,10 +108,10 @@ TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOn
 
 TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
 {
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    ASSERT_EQ(pickerEntries(*view).size(), 2);
+    EXPECT_EQ(pickerEntries(*view), (QStringList{a->name(), b->name()}));
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
 
     view->cameraPicker()->setCurrentIndex(1);
@@ -137,8 +136,8 @@ TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
 
 TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
 {
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
     view->cameraPicker()->setCurrentIndex(0);
     settle();
@@ -155,9 +154,9 @@ TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
 
 TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
 {
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
-    auto c = camera(QStringLiteral("Camera C"), QStringLiteral("cam-c"));
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
+    auto c = camera(QStringLiteral("cam-c"));
     showView({a});
 
     // With nothing selected: refilling the picker must not pick the new entry.
@@ -182,8 +181,8 @@ TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
 
 TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRemovesTheSettings)
 {
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
     view->cameraPicker()->setCurrentIndex(0);
     settle();
@@ -218,8 +217,8 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
 
 TEST_F(ContentViewTest, FollowsPlugAndUnplugOnlyWhileShown)
 {
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
     showView({a});
 
     view->hide();
@@ -235,9 +234,9 @@ TEST_F(ContentViewTest, FollowsPlugAndUnplugOnlyWhileShown)
 
 TEST_F(ContentViewTest, StoredSelectionIsShownAtStart)
 {
-    DefaultsStore::standard().setString(QStringLiteral("lastDevice"), QStringLiteral("cam-b"));
-    auto a = camera(QStringLiteral("Camera A"), QStringLiteral("cam-a"));
-    auto b = camera(QStringLiteral("Camera B"), QStringLiteral("cam-b"));
+    settings->lastSelectedDevice = QStringLiteral("cam-b");
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
 
     EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
