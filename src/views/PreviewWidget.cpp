@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVideoFrameFormat>
 #include <QVideoSink>
 
 PreviewWidget::PreviewWidget(QVideoSink* sink, QWidget* parent) : QWidget(parent), m_sink(sink)
@@ -30,6 +31,21 @@ void PreviewWidget::takeFrame(const QVideoFrame& frame)
     update();
 }
 
+bool PreviewWidget::paintRgbFrame(QPainter& painter, const QRect& target)
+{
+    // QVideoFrame::paint converts every frame through a GPU context when the platform offers
+    // GL, which on a software renderer costs several times the raster path. A frame that is
+    // already RGB needs no conversion: draw its pixels directly.
+    const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(m_frame.pixelFormat());
+    if (format == QImage::Format_Invalid || !m_frame.map(QVideoFrame::ReadOnly))
+        return false;
+    const QImage image(m_frame.bits(0), m_frame.width(), m_frame.height(), m_frame.bytesPerLine(0), format);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    m_frame.unmap();
+    return true;
+}
+
 void PreviewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -43,8 +59,10 @@ void PreviewWidget::paintEvent(QPaintEvent*)
     bars -= picture;
     for (const QRect& bar : bars)
         painter.fillRect(bar, Qt::black);
-    QVideoFrame::PaintOptions options;
-    options.aspectRatioMode = Qt::IgnoreAspectRatio; // the rectangle already keeps it
-    m_frame.paint(&painter, picture, options);
+    if (!paintRgbFrame(painter, picture)) {
+        QVideoFrame::PaintOptions options;
+        options.aspectRatioMode = Qt::IgnoreAspectRatio; // the rectangle already keeps it
+        m_frame.paint(&painter, picture, options);
+    }
     ++m_framesPainted;
 }

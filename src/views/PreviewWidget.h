@@ -27,6 +27,7 @@ protected:
 
 private:
     void takeFrame(const QVideoFrame& frame);
+    bool paintRgbFrame(QPainter& painter, const QRect& target);
 
     QPointer<QVideoSink> m_sink;
     QVideoFrame m_frame;

@@ -1,0 +1,96 @@
+#include "views/PreviewWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cstring>
+
+namespace {
+
+// A frame as a camera input makes it: the image's scan lines copied into a mapped frame.
+QVideoFrame frameOf(const QImage& image)
+{
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::pixelFormatFromImageFormat(image.format())));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y), image.bytesPerLine());
+    frame.unmap();
+    return frame;
+}
+
+// 4:3, left half red, right half blue.
+QImage splitPicture(QImage::Format format)
+{
+    QImage image(160, 120, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 80; x < image.width(); ++x)
+            image.setPixelColor(x, y, Qt::blue);
+    return image.convertToFormat(format);
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 30;
+}
+
+class PreviewWidgetTest : public ::testing::TestWithParam<QImage::Format> {};
+
+TEST_P(PreviewWidgetTest, PaintsTheLatestFrameAspectFitBetweenBlackBars)
+{
+    QVideoSink sink;
+    PreviewWidget preview(&sink);
+    preview.resize(400, 225);
+
+    const QImage blank = preview.grab().toImage();
+    EXPECT_TRUE(near(blank.pixelColor(200, 112), Qt::black)) << "no frame yet: black";
+
+    sink.setVideoFrame(frameOf(splitPicture(GetParam())));
+    const QImage shot = preview.grab().toImage();
+
+    // 160x120 fitted into 400x225 is 300x225 at x = 50.
+    EXPECT_TRUE(near(shot.pixelColor(20, 112), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(380, 112), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(120, 112), Qt::red)) << shot.pixelColor(120, 112).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(280, 112), Qt::blue)) << shot.pixelColor(280, 112).name().toStdString();
+    EXPECT_EQ(preview.framesPainted(), 1);
+
+    sink.setVideoFrame(QVideoFrame());
+    EXPECT_TRUE(near(preview.grab().toImage().pixelColor(120, 112), Qt::black)) << "a removed input leaves no picture";
+}
+
+// RGB frames are drawn directly; a YUV frame (what real cameras send) goes through Qt's own
+// conversion. Both must land the same way.
+INSTANTIATE_TEST_SUITE_P(FrameFormats, PreviewWidgetTest,
+                         ::testing::Values(QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA8888),
+                         [](const ::testing::TestParamInfo<QImage::Format>& info) {
+                             return "QImageFormat" + std::to_string(int(info.param));
+                         });
+
+TEST(PreviewWidgetYuvTest, PaintsAYuvFrameThroughQtsConversion)
+{
+    QVideoSink sink;
+    PreviewWidget preview(&sink);
+    preview.resize(400, 225);
+    // A mid-gray 4:2:0 frame: Y = 128, U = V = 128.
+    QVideoFrame frame(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_YUV420P));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    std::memset(frame.bits(0), 128, frame.mappedBytes(0));
+    std::memset(frame.bits(1), 128, frame.mappedBytes(1));
+    std::memset(frame.bits(2), 128, frame.mappedBytes(2));
+    frame.unmap();
+
+    sink.setVideoFrame(frame);
+    const QColor centre = preview.grab().toImage().pixelColor(200, 112);
+
+    EXPECT_GT(centre.red(), 90);
+    EXPECT_LT(centre.red(), 170);
+    EXPECT_TRUE(near(centre, QColor(centre.red(), centre.red(), centre.red()))) << centre.name().toStdString();
+}
+
+} // namespace
