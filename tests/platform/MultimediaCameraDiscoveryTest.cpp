@@ -76,8 +76,26 @@ TEST_F(MultimediaCameraDiscoveryTest, AnInputSysfsDoesNotKnowIsListedWithoutCont
     inputs = {{QStringLiteral("/dev/video9"), QStringLiteral("Virtual"), {}}};
     auto d = discovery();
     ASSERT_EQ(d->devices().size(), 1);
-    EXPECT_EQ(d->devices()[0].uniqueID, QStringLiteral("/dev/video9"));
+    EXPECT_EQ(d->devices()[0].uniqueID, QStringLiteral("qt-/dev/video9"));
     EXPECT_FALSE(d->devices()[0].handle->openUsbDevice(0x046d, 0x0825));
+}
+
+// Qt's GStreamer backend numbers its cameras ("0", "1", ...) and describes each by the driver's
+// card name, which sysfs keeps as the node's name.
+TEST_F(MultimediaCameraDiscoveryTest, NumberedInputsAreMatchedToCaptureNodesByName)
+{
+    inputs = {{QStringLiteral("0"), QStringLiteral("Fake Camera"), {}},
+              {QStringLiteral("1"), QStringLiteral("Fake Camera"), {}},
+              {QStringLiteral("2"), QStringLiteral("Another Camera"), {}}};
+    auto d = discovery();
+    const auto devices = d->devices();
+    ASSERT_EQ(devices.size(), 3);
+    EXPECT_EQ(nodeOf(devices[0]), QStringLiteral("video0")) << "identical cameras are taken in node order";
+    EXPECT_EQ(nodeOf(devices[1]), QStringLiteral("video2")) << "metadata nodes are never taken";
+    EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
+    EXPECT_TRUE(devices[1].handle->openUsbDevice(0x046d, 0x0825));
+    EXPECT_EQ(devices[2].modelID, QStringLiteral("V4L2 Camera (unknown)")) << "no node has that name";
+    EXPECT_FALSE(devices[2].handle->openUsbDevice(0x046d, 0x0825));
 }
 
 TEST_F(MultimediaCameraDiscoveryTest, ChangesOfTheListBecomeConnectAndDisconnectEvents)

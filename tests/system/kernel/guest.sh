@@ -80,18 +80,19 @@ step "uvcvideo bound: $capture"
 command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
 echo "$capture" >"$results/capture-node"
 
-if command -v v4l2-ctl >/dev/null; then
-  v4l2-ctl -d "$capture" --list-ctrls-menus >"$results/v4l2-ctl.txt" 2>&1
-  step "v4l2-ctl listed $(grep -c '0x' "$results/v4l2-ctl.txt") controls"
-fi
-
 status=0
+# The test program goes first: the driver caches what it has read, and the test checks that its
+# own probe reached the camera.
 if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
   echo "MARK test-program" >>"$results/responder.log"
   CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" \
     timeout 120 "$CORVANE_TEST_PROGRAM" >"$results/test.log" 2>&1
   status=$?
   step "test program exited with $status"
+fi
+if command -v v4l2-ctl >/dev/null && [ -e "$capture" ]; then
+  v4l2-ctl -d "$capture" --list-ctrls-menus >"$results/v4l2-ctl.txt" 2>&1
+  step "v4l2-ctl listed $(grep -c '0x' "$results/v4l2-ctl.txt") controls"
 fi
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
   bash -c "$CORVANE_GUEST_EXTRA" >"$results/extra.log" 2>&1
