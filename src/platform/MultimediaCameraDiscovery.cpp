@@ -75,6 +75,10 @@ QList<PlatformCaptureDevice> MultimediaCameraDiscovery::listDevices() const
         auto mapped = nodeFor(input, unclaimed);
         if (mapped && !mapped->isCapture)
             continue;
+        // A numbered camera without a node is one whose node has just gone (Qt learns of an
+        // unplugged camera after sysfs does); listing it would bring back a phantom.
+        if (!mapped && !input.id.startsWith(QLatin1Char('/')))
+            continue;
         PlatformCaptureDevice device;
         device.localizedName = input.description;
         if (mapped) {

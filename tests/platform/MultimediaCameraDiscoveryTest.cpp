@@ -89,13 +89,21 @@ TEST_F(MultimediaCameraDiscoveryTest, NumberedInputsAreMatchedToCaptureNodesByNa
               {QStringLiteral("2"), QStringLiteral("Another Camera"), {}}};
     auto d = discovery();
     const auto devices = d->devices();
-    ASSERT_EQ(devices.size(), 3);
+    ASSERT_EQ(devices.size(), 2) << "a numbered camera without a node of its name is one going away";
     EXPECT_EQ(nodeOf(devices[0]), QStringLiteral("video0")) << "identical cameras are taken in node order";
     EXPECT_EQ(nodeOf(devices[1]), QStringLiteral("video2")) << "metadata nodes are never taken";
     EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
     EXPECT_TRUE(devices[1].handle->openUsbDevice(0x046d, 0x0825));
-    EXPECT_EQ(devices[2].modelID, QStringLiteral("V4L2 Camera (unknown)")) << "no node has that name";
-    EXPECT_FALSE(devices[2].handle->openUsbDevice(0x046d, 0x0825));
+
+    // Qt still lists both while the second's node is already gone: only the first remains.
+    tree.removeNode(QStringLiteral("video2"));
+    tree.removeNode(QStringLiteral("video3"));
+    Announcements seen(d.get());
+    d->refresh();
+    ASSERT_EQ(seen.disconnected.size(), 1);
+    EXPECT_EQ(seen.disconnected[0].uniqueID, devices[1].uniqueID);
+    EXPECT_TRUE(seen.connected.isEmpty());
+    EXPECT_EQ(d->devices().size(), 1);
 }
 
 TEST_F(MultimediaCameraDiscoveryTest, ChangesOfTheListBecomeConnectAndDisconnectEvents)

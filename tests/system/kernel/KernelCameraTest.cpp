@@ -72,6 +72,18 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
+// The log from `from` on, once it holds what `complete` looks for (the device side logs a
+// SET_CUR when its data stage arrives, which may be after the host's call returned).
+QList<LoggedRequest> requestsSince(qsizetype from, const std::function<bool(const QList<LoggedRequest>&)>& complete)
+{
+    QList<LoggedRequest> log;
+    waitFor([&] {
+        log = requestLog().mid(from);
+        return complete(log);
+    }, 10000);
+    return log;
+}
+
 QJsonObject model()
 {
     QFile file(qEnvironmentVariable("CORVANE_MODEL"));
@@ -99,6 +111,9 @@ Camera& camera()
 TEST(KernelCamera, DiscoveryFindsTheCameraBehindItsCaptureNode)
 {
     auto& c = camera();
+    // Everything from here on counts as the program's doing, Qt Multimedia's own probing of the
+    // camera included: the driver reads a control's range once and keeps it.
+    c.logBeforeProbe = requestLog().size();
     c.discovery = std::make_unique<MultimediaCameraDiscovery>();
     ASSERT_TRUE(waitFor([&] { return !c.discovery->devices().isEmpty(); }, 20000))
         << "Qt Multimedia listed no camera";
@@ -130,7 +145,6 @@ TEST(KernelCamera, ProbeReachesTheCameraAsUvcRequests)
 {
     auto& c = camera();
     ASSERT_TRUE(c.device);
-    c.logBeforeProbe = requestLog().size();
     c.captureDevice = CaptureDevice::create(*c.device);
     ASSERT_TRUE(c.captureDevice->hasUVCDevice());
     ASSERT_TRUE(c.captureDevice->controller);
@@ -199,10 +213,9 @@ TEST(KernelCamera, ASliderSetOfBrightnessArrivesAsTheCamerasBytes)
     const auto before = requestLog().size();
     auto brightness = c.captureDevice->controller->brightness.get();
     brightness->setValue(-5.0f);
-    const auto log = requestLog().mid(before);
-    const auto set = std::find_if(log.cbegin(), log.cend(), [](const LoggedRequest& r) {
-        return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200;
-    });
+    auto isSet = [](const LoggedRequest& r) { return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200; };
+    const auto log = requestsSince(before, [&](const auto& l) { return std::any_of(l.cbegin(), l.cend(), isSet); });
+    const auto set = std::find_if(log.cbegin(), log.cend(), isSet);
     ASSERT_NE(set, log.cend()) << "no SET_CUR of brightness reached the camera";
     EXPECT_EQ(set->bmRequestType, 0x21);
     EXPECT_EQ(set->wLength, 2);
@@ -219,7 +232,9 @@ TEST(KernelCamera, ExposureModeReachesTheCameraBeforeTheExposureTime)
     controller.exposureTime.get()->setValue(200.0f);
     const auto before = requestLog().size();
     controller.writeValues(); // the push: every automatic mode ahead of the value it governs
-    const auto log = requestLog().mid(before);
+    const auto log = requestsSince(before, [](const auto& l) {
+        return std::count_if(l.cbegin(), l.cend(), [](const LoggedRequest& r) { return r.bRequest == 0x01; }) >= 2;
+    });
     auto indexOf = [&](int selector) {
         for (qsizetype i = 0; i < log.size(); ++i) {
             if (log[i].bRequest == 0x01 && log[i].wIndex == kTerminal && log[i].wValue == selector << 8)
@@ -267,6 +282,8 @@ TEST(KernelCamera, UnpluggingLeavesTheProgramRunningWithTheCameraGone)
 
     EXPECT_TRUE(waitFor([&] { return !gone.isEmpty(); }, 20000)) << "no disconnect announced";
     EXPECT_TRUE(c.discovery->devices().isEmpty());
+    for (const auto& left : c.discovery->devices())
+        ADD_FAILURE() << "still listed: " << qPrintable(left.uniqueID) << " " << qPrintable(left.localizedName);
     if (!gone.isEmpty()) {
         EXPECT_EQ(gone[0].uniqueID, c.device->uniqueID);
     }
