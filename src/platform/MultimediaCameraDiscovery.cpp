@@ -2,7 +2,9 @@
 
 #include "platform/V4l2CaptureDeviceHandle.h"
 
+#include <QFileSystemWatcher>
 #include <QMediaDevices>
+#include <QTimer>
 
 namespace {
 QString nodeOf(const PlatformCaptureDevice& device)
@@ -24,6 +26,16 @@ MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Q
 {
     m_mediaDevices = new QMediaDevices(this);
     connect(m_mediaDevices, &QMediaDevices::videoInputsChanged, this, &MultimediaCameraDiscovery::refresh);
+
+    // Qt learns of an unplugged camera from udev through GStreamer, which can lag or miss it
+    // while the node is long gone. A change in the device folder also takes a new listing
+    // (coalesced: a camera brings and takes several nodes at once).
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(250);
+    connect(settle, &QTimer::timeout, this, &MultimediaCameraDiscovery::refresh);
+    auto* watcher = new QFileSystemWatcher(QStringList{m_mapper.devRoot()}, this);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, settle, [settle] { settle->start(); });
 }
 
 MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Lister lister, QObject* parent)

@@ -11,12 +11,14 @@
 #include "model/DeviceController.h"
 #include "platform/MultimediaCameraDiscovery.h"
 #include "platform/SysfsCameraMapper.h"
+#include "platform/V4l2CaptureDeviceHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -228,26 +230,28 @@ TEST(KernelCamera, ExposureModeReachesTheCameraBeforeTheExposureTime)
     auto& c = camera();
     ASSERT_TRUE(c.captureDevice && c.captureDevice->controller);
     auto& controller = *c.captureDevice->controller;
+    const auto before = requestLog().size();
     controller.exposureMode.get()->setValue(BitmapValue::manual);
     controller.exposureTime.get()->setValue(200.0f);
-    const auto before = requestLog().size();
     controller.writeValues(); // the push: every automatic mode ahead of the value it governs
-    const auto log = requestsSince(before, [](const auto& l) {
-        return std::count_if(l.cbegin(), l.cend(), [](const LoggedRequest& r) { return r.bRequest == 0x01; }) >= 2;
-    });
-    auto indexOf = [&](int selector) {
-        for (qsizetype i = 0; i < log.size(); ++i) {
-            if (log[i].bRequest == 0x01 && log[i].wIndex == kTerminal && log[i].wValue == selector << 8)
-                return i;
+
+    // The exposure SET_CURs as they reached the camera: the user's two, then the push's two.
+    auto exposureSets = [](const QList<LoggedRequest>& log) {
+        QList<LoggedRequest> sets;
+        for (const auto& r : log) {
+            if (r.bRequest == 0x01 && r.wIndex == kTerminal && (r.wValue == 0x0200 || r.wValue == 0x0400))
+                sets.append(r);
         }
-        return qsizetype(-1);
+        return sets;
     };
-    const qsizetype mode = indexOf(0x02), time = indexOf(0x04);
-    ASSERT_GE(mode, 0) << "the exposure mode was not sent";
-    ASSERT_GE(time, 0) << "the exposure time was not sent";
-    EXPECT_LT(mode, time);
-    EXPECT_EQ(log[mode].data, QStringLiteral("01")) << "manual";
-    EXPECT_EQ(log[time].data, QStringLiteral("c8000000"));
+    const auto sets = exposureSets(requestsSince(before, [&](const auto& l) { return exposureSets(l).size() >= 4; }));
+    ASSERT_EQ(sets.size(), 4);
+    for (int i = 0; i < 4; i += 2) {
+        EXPECT_EQ(sets[i].wValue, 0x0200) << "the exposure mode comes first";
+        EXPECT_EQ(sets[i].data, QStringLiteral("01")) << "manual";
+        EXPECT_EQ(sets[i + 1].wValue, 0x0400) << "the exposure time after it";
+        EXPECT_EQ(sets[i + 1].data, QStringLiteral("c8000000"));
+    }
 }
 
 TEST(KernelCamera, AStalledControlReadsAsNotCapable)
@@ -264,6 +268,48 @@ TEST(KernelCamera, AStalledControlReadsAsNotCapable)
     EXPECT_TRUE(std::any_of(stall, log.cend(), [](const LoggedRequest& r) {
         return r.bRequest == 0x81 && r.wIndex == 0x0000 && r.wValue == 0x0200;
     })) << "VC_REQUEST_ERROR_CODE_CONTROL after the stall";
+}
+
+bool writeSysfs(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+TEST(KernelCamera, WithoutADriverTheSameCameraIsReachedWithRawRequests)
+{
+    auto& c = camera();
+    ASSERT_TRUE(c.discovery && c.device);
+    const auto& handle = static_cast<const V4l2CaptureDeviceHandle&>(*c.device->handle);
+    const QByteArray interfaceName = QFileInfo(handle.device().interfacePath).fileName().toLatin1();
+    const QJsonObject m = model();
+    const auto vendorId = uint16_t(m.value(QStringLiteral("vendorId")).toInt());
+    const auto productId = uint16_t(m.value(QStringLiteral("productId")).toInt());
+
+    ASSERT_TRUE(writeSysfs(QStringLiteral("/sys/bus/usb/drivers/uvcvideo/unbind"), interfaceName));
+    EXPECT_TRUE(waitFor([&] { return c.discovery->devices().isEmpty(); }, 20000)) << "the node should be gone";
+    {
+        auto access = c.device->handle->openUsbDevice(vendorId, productId);
+        ASSERT_TRUE(access) << "libusb should reach the camera at its bus address";
+        auto interface = access->interface(0);
+        ASSERT_TRUE(interface);
+        uint8_t value[2] = {};
+        UsbDevRequest request{0xA1, 0x81, 0x0200, 0x0200, 2, value, 0};
+        ASSERT_EQ(interface.value()->controlRequest(request), UsbError::Ok);
+        EXPECT_EQ(value[0], 0xFB);
+        EXPECT_EQ(value[1], 0xFF) << "the brightness set through the driver before";
+    }
+
+    // The driver takes the camera back (the whole device is probed again, so the UVC driver finds
+    // its streaming interface free too); the camera is listed again under the same identity.
+    const QByteArray deviceName = handle.device().portPath.toLatin1();
+    ASSERT_TRUE(writeSysfs(QStringLiteral("/sys/bus/usb/drivers/usb/unbind"), deviceName));
+    ASSERT_TRUE(writeSysfs(QStringLiteral("/sys/bus/usb/drivers/usb/bind"), deviceName));
+    EXPECT_TRUE(waitFor([&] { return !c.discovery->devices().isEmpty(); }, 20000)) << "the node should be back";
+    if (!c.discovery->devices().isEmpty()) {
+        EXPECT_EQ(c.discovery->devices()[0].uniqueID, c.device->uniqueID);
+        c.device = c.discovery->devices()[0];
+    }
 }
 
 TEST(KernelCamera, UnpluggingLeavesTheProgramRunningWithTheCameraGone)
