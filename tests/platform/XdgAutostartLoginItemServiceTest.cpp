@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -153,6 +154,8 @@ TEST_F(XdgAutostartTest, ReportsFailureWhenTheEntryCannotBeWrittenOrRemoved)
 
 TEST_F(XdgAutostartTest, DefaultsFollowTheConfigFolderAndTheRunningBundle)
 {
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfigHome); });
     qputenv("XDG_CONFIG_HOME", configFolder().toLocal8Bit());
     XdgAutostartLoginItemService service;
     EXPECT_EQ(service.entryPath(kIdentifier), entryPath());
