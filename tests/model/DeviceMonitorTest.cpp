@@ -65,8 +65,9 @@ TEST_P(RateChange, RestartsBothTimersEachFromItsOwnRate)
     userSettings.readRate.set(GetParam().rate);
 
     EXPECT_EQ(monitor.readTimer.isActive(), GetParam().intervalMs > 0);
-    if (GetParam().intervalMs > 0)
+    if (GetParam().intervalMs > 0) {
         EXPECT_EQ(monitor.readTimer.interval(), GetParam().intervalMs);
+    }
     // The other timer keeps its period but begins a fresh one.
     ASSERT_TRUE(monitor.writeTimer.isActive());
     EXPECT_EQ(monitor.writeTimer.interval(), 2000);

@@ -40,10 +40,10 @@ protected:
         auto& userSettings = makeSettings();
         preferenceWrites = std::make_unique<QStringList>();
         preferenceSubscription = userSettings.lastSelectedDevice.subscribe(
-            [writes = preferenceWrites.get(), first = true](const std::optional<QString>& value) mutable {
-                if (!std::exchange(first, false))
-                    *writes << value.value_or(QStringLiteral("<absent>"));
+            [writes = preferenceWrites.get()](const std::optional<QString>& value) {
+                *writes << value.value_or(QStringLiteral("<absent>"));
             });
+        preferenceWrites->clear(); // the delivery on subscribing is no write
         manager = std::make_unique<DevicesManager>(discovery, userSettings);
         return *manager;
     }
