@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 using TestCameras::le;
 using TestCameras::PU;
@@ -20,6 +21,11 @@ struct NumberCase {
     bool accepted;
     float after;                // what the property reports afterwards
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NumberSet : public ControllerFixture, public ::testing::WithParamInterface<NumberCase> {};
 
@@ -68,6 +74,11 @@ struct BoolCase {
     bool sends;
 };
 
+void PrintTo(const BoolCase& c, std::ostream* os)
+{
+    *os << c.cached << " to " << c.newValue;
+}
+
 class BoolSet : public ControllerFixture, public ::testing::WithParamInterface<BoolCase> {};
 
 TEST_P(BoolSet, SendsOnlyOnChange)
@@ -88,7 +99,10 @@ TEST_P(BoolSet, SendsOnlyOnChange)
 
 INSTANTIATE_TEST_SUITE_P(Table, BoolSet,
                          ::testing::Values(BoolCase{false, false, false}, BoolCase{true, true, false},
-                                           BoolCase{false, true, true}, BoolCase{true, false, true}));
+                                           BoolCase{false, true, true}, BoolCase{true, false, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.cached ? "on" : "off") + "To" + (info.param.newValue ? "On" : "Off");
+                         });
 
 using CaptureDeviceProperty = ControllerFixture;
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <string>
 
 using TestCameras::address;
 using TestCameras::CT;
@@ -128,6 +129,11 @@ struct ModeCase {
     uint8_t sentByte;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.raw;
+}
+
 class ApplyExposureMode : public ControllerFixture, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ApplyExposureMode, NamedModesApplyAsTheyAreOthersApplyAuto)
@@ -146,7 +152,11 @@ TEST_P(ApplyExposureMode, NamedModesApplyAsTheyAreOthersApplyAuto)
 INSTANTIATE_TEST_SUITE_P(Table, ApplyExposureMode,
                          ::testing::Values(ModeCase{1, 0x01}, ModeCase{2, 0x02}, ModeCase{4, 0x04}, ModeCase{8, 0x08},
                                            ModeCase{3, 0x02}, ModeCase{0, 0x02}, ModeCase{16, 0x02},
-                                           ModeCase{-1, 0x02}));
+                                           ModeCase{-1, 0x02}),
+                         [](const auto& info) {
+                             const int64_t raw = info.param.raw;
+                             return "raw" + (raw < 0 ? "Minus" + std::to_string(-raw) : std::to_string(raw));
+                         });
 
 TEST_F(DeviceControllerTest, ResetOnACameraWithoutFocusStillSendsFocusAndResetsTheRest)
 {

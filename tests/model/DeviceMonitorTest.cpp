@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <string>
+
 using TestCameras::CT;
 using TestCameras::le;
 
@@ -51,6 +53,11 @@ struct RateCase {
     int intervalMs; // 0: no timer
 };
 
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.intervalMs << " ms";
+}
+
 class RateChange : public DeviceMonitorTest, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(RateChange, RestartsBothTimersEachFromItsOwnRate)
@@ -78,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RateChange,
                          ::testing::Values(RateCase{RefreshSettingsRate::disabled, 0},
                                            RateCase{RefreshSettingsRate::halfSecond, 500},
                                            RateCase{RefreshSettingsRate::oneSecond, 1000},
-                                           RateCase{RefreshSettingsRate::twoSeconds, 2000}));
+                                           RateCase{RefreshSettingsRate::twoSeconds, 2000}),
+                         [](const auto& info) { return "every" + std::to_string(info.param.intervalMs) + "ms"; });
 
 TEST_F(DeviceMonitorTest, PushTicksActOnTheCameraSelectedAtTheTick)
 {

@@ -90,6 +90,11 @@ struct StoredCase {
     std::optional<QString> stored;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StartWithoutMatch : public DevicesManagerTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StartWithoutMatch, SelectsNothingAndLeavesThePreferenceAlone)
@@ -157,6 +162,11 @@ struct PlugCase {
     std::optional<int> selected; // index selected before the camera is plugged in
 };
 
+void PrintTo(const PlugCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Plug : public DevicesManagerTest, public ::testing::WithParamInterface<PlugCase> {};
 
 TEST_P(Plug, AppendsTheCameraAndKeepsTheSelection)
@@ -189,6 +199,11 @@ struct UnplugCase {
     QStringList remaining;
     std::optional<QString> selectedAfter; // cam-b is selected before
 };
+
+void PrintTo(const UnplugCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Unplug : public DevicesManagerTest, public ::testing::WithParamInterface<UnplugCase> {};
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -12,6 +13,11 @@ struct ToFloatCase {
     int64_t integer;
     float expected;
 };
+
+void PrintTo(const ToFloatCase& c, std::ostream* os)
+{
+    *os << c.integer;
+}
 
 class IntegerToFloat : public ::testing::TestWithParam<ToFloatCase> {};
 
@@ -34,12 +40,18 @@ INSTANTIATE_TEST_SUITE_P(Table, IntegerToFloat,
                                            ToFloatCase{p24 + 2, 16777218.0f},   // exact
                                            ToFloatCase{-(p24 + 1), -16777216.0f},
                                            ToFloatCase{std::numeric_limits<int64_t>::max(), 9223372036854775808.0f},
-                                           ToFloatCase{std::numeric_limits<int64_t>::min(), -9223372036854775808.0f}));
+                                           ToFloatCase{std::numeric_limits<int64_t>::min(), -9223372036854775808.0f}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct ToIntegerCase {
     float value;
     std::optional<int64_t> expected;
 };
+
+void PrintTo(const ToIntegerCase& c, std::ostream* os)
+{
+    *os << c.value;
+}
 
 class FloatToInteger : public ::testing::TestWithParam<ToIntegerCase> {};
 
@@ -62,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToIntegerCase{std::nextafter(-two63, -inf), std::nullopt}, ToIntegerCase{inf, std::nullopt},
                       ToIntegerCase{-inf, std::nullopt},
                       ToIntegerCase{std::numeric_limits<float>::quiet_NaN(), std::nullopt},
-                      ToIntegerCase{std::numeric_limits<float>::max(), std::nullopt}));
+                      ToIntegerCase{std::numeric_limits<float>::max(), std::nullopt}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
