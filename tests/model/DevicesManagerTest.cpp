@@ -288,3 +288,23 @@ TEST_F(DevicesManagerTest, CameraWithoutUVCAccessIsListedAndSelectableWithoutCon
 }
 
 } // namespace
+
+namespace {
+
+TEST(DevicesManagerSharedTest, UsesTheDiscoveryConfiguredBeforeFirstUse)
+{
+    auto camera = TestCameras::make(TestCameras::fullModel(QStringLiteral("cam-shared")));
+    ASSERT_TRUE(camera);
+    auto discovery = std::make_unique<SimulatedCameraDiscovery>();
+    discovery->plug(camera);
+    DevicesManager::setSharedDiscovery(std::move(discovery));
+
+    DevicesManager& shared = DevicesManager::shared();
+    DevicesManager::setSharedDiscovery(std::make_unique<SimulatedCameraDiscovery>()); // too late: ignored
+
+    EXPECT_EQ(&DevicesManager::shared(), &shared);
+    ASSERT_EQ(shared.devices.get().size(), 1);
+    EXPECT_EQ(shared.devices.get().at(0)->avDevice->uniqueID, "cam-shared");
+}
+
+} // namespace
