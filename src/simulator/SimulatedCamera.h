@@ -38,6 +38,9 @@ struct SimulatedRequestRecord {
 // as a UVC 1.5 device does (exact wire bytes; stalls for unknown controls and requests, for
 // SET_CUR outside the range, and for a manual value while its automatic mode is on), logs every
 // request, accepts injected faults, and renders a synthetic picture from its control values.
+// The rules it answers by (wLength, stalls, automatic modes) are listed in
+// simulator/models/README.md with the model file format. Cameras register on the SimulatedBus
+// when they are made. Use from one thread.
 class SimulatedCamera : public std::enable_shared_from_this<SimulatedCamera> {
 public:
     static Expected<std::shared_ptr<SimulatedCamera>, QString> fromModelFile(const QString& path);
@@ -84,7 +87,9 @@ public:
     int cameraTerminalID() const;  // -1 when the descriptor has no camera terminal
     int processingUnitID() const;  // -1 when it has no processing unit
 
-    // Faults. A stall rule with count < 0 stays in force.
+    // Faults. stallRequest makes the next `count` requests with this code to this unit and
+    // selector stall (count < 0: all of them, from now on). A response delay blocks the caller
+    // before every answer, as a slow camera blocks a synchronous transfer.
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
     void stallAllRequests(bool stall); // as if unplugged
     bool stallsAllRequests() const;
