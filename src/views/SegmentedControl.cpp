@@ -1,0 +1,63 @@
+#include "views/SegmentedControl.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
+    : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    // An exclusive group refuses to uncheck its last checked button; exclusivity is kept by hand.
+    m_group->setExclusive(false);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels[i], this);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_group->addButton(button, i);
+        layout->addWidget(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::pick);
+}
+
+int SegmentedControl::count() const
+{
+    return static_cast<int>(m_group->buttons().size());
+}
+
+int SegmentedControl::selectedIndex() const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_group->button(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+void SegmentedControl::setSelectedIndex(int index)
+{
+    for (int i = 0; i < count(); ++i)
+        m_group->button(i)->setChecked(i == index);
+}
+
+void SegmentedControl::setSegmentWidth(int width)
+{
+    for (auto* button : m_group->buttons())
+        button->setFixedWidth(width);
+}
+
+QAbstractButton* SegmentedControl::button(int index) const
+{
+    return m_group->button(index);
+}
+
+void SegmentedControl::pick(int index)
+{
+    // The click has already toggled the button; a click on the selected segment must not
+    // leave it unchecked.
+    setSelectedIndex(index);
+    emit segmentPicked(index);
+}
