@@ -1,0 +1,28 @@
+#include "model/BitmapCaptureDeviceProperty.h"
+
+#include "model/Required.h"
+
+BitmapCaptureDeviceProperty::BitmapCaptureDeviceProperty(std::shared_ptr<UVCBitmapControl> control_)
+    : control(required(std::move(control_))), isCapable(control->isCapable)
+{
+}
+
+BitmapValue BitmapCaptureDeviceProperty::value() const
+{
+    return control->current();
+}
+
+void BitmapCaptureDeviceProperty::setValue(BitmapValue newValue)
+{
+    control->setCurrent(newValue);
+}
+
+void BitmapCaptureDeviceProperty::reset()
+{
+    control->setCurrent(control->defaultValue);
+}
+
+void BitmapCaptureDeviceProperty::write()
+{
+    control->setCurrent(control->current());
+}

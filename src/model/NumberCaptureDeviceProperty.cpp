@@ -1,0 +1,43 @@
+#include "model/NumberCaptureDeviceProperty.h"
+
+#include "model/FloatConversion.h"
+
+#include "model/Required.h"
+
+NumberCaptureDeviceProperty::NumberCaptureDeviceProperty(std::shared_ptr<UVCIntControl> control_)
+    : control(required(std::move(control_)))
+    , isCapable(control->isCapable)
+    , minimum(FloatConversion::toFloat(control->minimum))
+    , maximum(FloatConversion::toFloat(control->maximum))
+    , resolution(FloatConversion::toFloat(control->resolution))
+{
+}
+
+float NumberCaptureDeviceProperty::value() const
+{
+    return FloatConversion::toFloat(control->current());
+}
+
+void NumberCaptureDeviceProperty::setValue(float newValue)
+{
+    // Float equality: -0.0 equals 0.0, so a slider resting on zero sends nothing.
+    if (newValue == value())
+        return;
+    if (const auto integer = FloatConversion::toInteger(newValue))
+        control->setCurrent(*integer);
+}
+
+void NumberCaptureDeviceProperty::reset()
+{
+    control->setCurrent(control->defaultValue);
+}
+
+void NumberCaptureDeviceProperty::read()
+{
+    control->readCurrent();
+}
+
+void NumberCaptureDeviceProperty::write()
+{
+    control->setCurrent(control->current());
+}

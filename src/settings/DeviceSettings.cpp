@@ -1,0 +1,126 @@
+#include "settings/DeviceSettings.h"
+
+#include <QCborValue>
+#include <QLatin1StringView>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Member names of the stored form, in field order.
+constexpr auto kExposureMode = QLatin1StringView("exposureMode");
+constexpr auto kExposureTime = QLatin1StringView("exposureTime");
+constexpr auto kGain = QLatin1StringView("gain");
+constexpr auto kBrightness = QLatin1StringView("brightness");
+constexpr auto kContrast = QLatin1StringView("contrast");
+constexpr auto kSaturation = QLatin1StringView("saturation");
+constexpr auto kSharpness = QLatin1StringView("sharpness");
+constexpr auto kWhiteBalanceAuto = QLatin1StringView("whiteBalanceAuto");
+constexpr auto kWhiteBalance = QLatin1StringView("whiteBalance");
+constexpr auto kPowerline = QLatin1StringView("powerline");
+constexpr auto kBacklightCompensation = QLatin1StringView("backlightCompensation");
+constexpr auto kZoom = QLatin1StringView("zoom");
+constexpr auto kPan = QLatin1StringView("pan");
+constexpr auto kTilt = QLatin1StringView("tilt");
+constexpr auto kFocusAuto = QLatin1StringView("focusAuto");
+constexpr auto kFocus = QLatin1StringView("focus");
+
+// Every integer of at most this magnitude is exactly one double.
+constexpr double kLargestExactDoubleInteger = 9007199254740992.0; // 2^53
+
+// The JSON reader keeps a number written without fraction or exponent as a 64-bit integer when
+// it fits, so such a value is exact over the whole range. A number that arrives as a double
+// (written as 3.0 or 1e2, or an integer literal beyond the 64-bit range) is accepted only when
+// it is whole and no larger than 2^53: beyond that the double need not be the number that was
+// written, and a mode that silently changed is worse than a refused document.
+std::optional<int64_t> readInt64(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const QCborValue cbor = QCborValue::fromJsonValue(value);
+    if (cbor.isInteger())
+        return cbor.toInteger();
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kLargestExactDoubleInteger)
+        return std::nullopt;
+    return static_cast<int64_t>(d);
+}
+
+// Any number, read to single precision. A number beyond the single-precision range has no
+// Float value (converting it would be undefined), so it is refused rather than made infinite.
+std::optional<float> readFloat(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(d);
+}
+
+std::optional<bool> readBool(const QJsonValue& value)
+{
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+} // namespace
+
+QJsonObject DeviceSettings::toJson() const
+{
+    QJsonObject object;
+    object.insert(kExposureMode, static_cast<qint64>(exposureMode));
+    object.insert(kExposureTime, static_cast<double>(exposureTime));
+    object.insert(kGain, static_cast<double>(gain));
+    object.insert(kBrightness, static_cast<double>(brightness));
+    object.insert(kContrast, static_cast<double>(contrast));
+    object.insert(kSaturation, static_cast<double>(saturation));
+    object.insert(kSharpness, static_cast<double>(sharpness));
+    object.insert(kWhiteBalanceAuto, whiteBalanceAuto);
+    object.insert(kWhiteBalance, static_cast<double>(whiteBalance));
+    object.insert(kPowerline, static_cast<double>(powerline));
+    object.insert(kBacklightCompensation, static_cast<double>(backlightCompensation));
+    object.insert(kZoom, static_cast<double>(zoom));
+    object.insert(kPan, static_cast<double>(pan));
+    object.insert(kTilt, static_cast<double>(tilt));
+    object.insert(kFocusAuto, focusAuto);
+    object.insert(kFocus, static_cast<double>(focus));
+    return object;
+}
+
+std::optional<DeviceSettings> DeviceSettings::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+
+    // A missing member reads as an undefined value, which none of the readers accepts.
+    const auto exposureMode = readInt64(object.value(kExposureMode));
+    const auto exposureTime = readFloat(object.value(kExposureTime));
+    const auto gain = readFloat(object.value(kGain));
+    const auto brightness = readFloat(object.value(kBrightness));
+    const auto contrast = readFloat(object.value(kContrast));
+    const auto saturation = readFloat(object.value(kSaturation));
+    const auto sharpness = readFloat(object.value(kSharpness));
+    const auto whiteBalanceAuto = readBool(object.value(kWhiteBalanceAuto));
+    const auto whiteBalance = readFloat(object.value(kWhiteBalance));
+    const auto powerline = readFloat(object.value(kPowerline));
+    const auto backlightCompensation = readFloat(object.value(kBacklightCompensation));
+    const auto zoom = readFloat(object.value(kZoom));
+    const auto pan = readFloat(object.value(kPan));
+    const auto tilt = readFloat(object.value(kTilt));
+    const auto focusAuto = readBool(object.value(kFocusAuto));
+    const auto focus = readFloat(object.value(kFocus));
+
+    if (!exposureMode || !exposureTime || !gain || !brightness || !contrast || !saturation
+        || !sharpness || !whiteBalanceAuto || !whiteBalance || !powerline || !backlightCompensation
+        || !zoom || !pan || !tilt || !focusAuto || !focus)
+        return std::nullopt;
+
+    return DeviceSettings{*exposureMode, *exposureTime, *gain, *brightness, *contrast,
+                          *saturation, *sharpness, *whiteBalanceAuto, *whiteBalance,
+                          *powerline, *backlightCompensation, *zoom, *pan, *tilt,
+                          *focusAuto, *focus};
+}
