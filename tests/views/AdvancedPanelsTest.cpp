@@ -39,8 +39,9 @@ TEST_P(AdvancedPanelEnabling, FollowsEachControlsCapability)
     AdvancedView view(opened.controller());
     const PanelFinder find(&view);
 
-    if (c.powerLineSegment != -2)
+    if (c.powerLineSegment != -2) {
         EXPECT_EQ(find.segments("Powerline Frequency")->selectedIndex(), c.powerLineSegment);
+    }
     EXPECT_EQ(find.segments("Powerline Frequency")->isEnabled(), c.powerLine);
     EXPECT_EQ(find.segments("Backlight Compensation")->selectedIndex(), c.backlightSegment);
     EXPECT_EQ(find.segments("Backlight Compensation")->isEnabled(), c.backlight);

@@ -39,13 +39,16 @@ TEST_P(BasicPanelEnabling, FollowsModeCapabilityAndSwitch)
     const PanelFinder find(&view);
 
     auto* mode = find.segments("Exposure");
-    if (c.modeSegment != -2)
+    if (c.modeSegment != -2) {
         EXPECT_EQ(mode->selectedIndex(), c.modeSegment);
+    }
     EXPECT_EQ(mode->isEnabled(), c.modeEnabled);
-    if (c.exposureTime)
+    if (c.exposureTime) {
         EXPECT_EQ(find.slider("Exposure Time:")->isEnabled(), *c.exposureTime);
-    if (c.gain)
+    }
+    if (c.gain) {
         EXPECT_EQ(find.slider("Gain:")->isEnabled(), *c.gain);
+    }
     EXPECT_EQ(find.slider("Brightness:")->isEnabled(), c.brightness);
     EXPECT_EQ(find.slider("Contrast:")->isEnabled(), c.contrast);
     EXPECT_EQ(find.slider("Saturation:")->isEnabled(), c.saturation);
