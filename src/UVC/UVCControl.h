@@ -40,4 +40,8 @@ public:
     const int64_t uvcUnit;
     const int64_t uvcInterface;
     bool isCapable = false;
+
+private:
+    // Encodes and carries one request; the only place a request reaches the interface object.
+    UsbError sendRequest(uint8_t bmRequestType, uint8_t bRequest, int64_t length, void* data);
 };

@@ -34,6 +34,8 @@ public:
     void setDouble(const QString& key, double value);
     void setString(const QString& key, const QString& value);
     void setData(const QString& key, const QByteArray& value);
+    // Stores a value as object() returned it, keeping its kind (binary data stays binary).
+    void setObject(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
     void sync();

@@ -11,13 +11,16 @@
 // (the owner's objectWillChange), then hands the new value to every subscriber, and only then
 // stores it: observers are told before the property holds the new value. A new subscriber gets
 // the present value at once. Delivery is synchronous, on the assigning thread.
+// An owner that must act once the new value is in place (write it back to a store) passes
+// didChange; it runs last, after the value is stored.
 template <typename T>
 class Published {
 public:
     using Handler = std::function<void(const T&)>;
 
-    explicit Published(T initial = T{}, std::function<void()> willChange = {})
-        : m_value(std::move(initial)), m_willChange(std::move(willChange))
+    explicit Published(T initial = T{}, std::function<void()> willChange = {},
+                       std::function<void(const T&)> didChange = {})
+        : m_value(std::move(initial)), m_willChange(std::move(willChange)), m_didChange(std::move(didChange))
     {
     }
     Published(const Published&) = delete;
@@ -37,6 +40,11 @@ public:
                 handler(value);
         }
         m_value = std::move(value);
+        if (m_didChange) {
+            // A copy: didChange may assign the property again.
+            const T stored = m_value;
+            m_didChange(stored);
+        }
     }
     Published& operator=(T value)
     {
@@ -64,6 +72,7 @@ private:
 
     T m_value;
     std::function<void()> m_willChange;
+    std::function<void(const T&)> m_didChange;
     std::shared_ptr<Subscribers> m_subscribers = std::make_shared<Subscribers>();
     unsigned long long m_nextId = 0;
 };

@@ -26,14 +26,15 @@ constexpr auto kTilt = QLatin1StringView("tilt");
 constexpr auto kFocusAuto = QLatin1StringView("focusAuto");
 constexpr auto kFocus = QLatin1StringView("focus");
 
-// Every integer of at most this magnitude is exactly one double.
-constexpr double kLargestExactDoubleInteger = 9007199254740992.0; // 2^53
+// Bounds of the 64-bit range as doubles: -2^63 is exact, 2^63 is the first value beyond it.
+constexpr double kInt64Lowest = -9223372036854775808.0;
+constexpr double kInt64End = 9223372036854775808.0;
 
-// The JSON reader keeps a number written without fraction or exponent as a 64-bit integer when
-// it fits, so such a value is exact over the whole range. A number that arrives as a double
-// (written as 3.0 or 1e2, or an integer literal beyond the 64-bit range) is accepted only when
-// it is whole and no larger than 2^53: beyond that the double need not be the number that was
-// written, and a mode that silently changed is worse than a refused document.
+// The JSON reader keeps an integer literal that fits 64 bits as an exact integer (also beyond
+// 2^53, where a double could no longer tell neighbours apart), and turns a whole number written
+// as 3.0 or 1e2 into that integer. Whatever is left as a double is either fractional or outside
+// the 64-bit range; both are refused. A literal with a fraction part or exponent beyond 2^53
+// is read as the nearest double before we see it, as with any JSON number reader.
 std::optional<int64_t> readInt64(const QJsonValue& value)
 {
     if (!value.isDouble())
@@ -42,7 +43,7 @@ std::optional<int64_t> readInt64(const QJsonValue& value)
     if (cbor.isInteger())
         return cbor.toInteger();
     const double d = value.toDouble();
-    if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > kLargestExactDoubleInteger)
+    if (!std::isfinite(d) || std::trunc(d) != d || d < kInt64Lowest || d >= kInt64End)
         return std::nullopt;
     return static_cast<int64_t>(d);
 }

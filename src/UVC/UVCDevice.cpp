@@ -1,0 +1,26 @@
+#include "UVC/UVCDevice.h"
+
+#include "UVC/Extensions/USBDevice.h"
+
+#include <utility>
+
+Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformCaptureDevice& device)
+{
+    auto found = usbDevice(device);
+    if (!found)
+        return Expected<std::unique_ptr<UVCDevice>, UVCError>::failure(found.error());
+    USBDevice usb = std::move(found).value();
+    return std::make_unique<UVCDevice>(std::move(usb.interface), usb.descriptor.processingUnitID,
+                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+}
+
+// The interface number is handed to the controls only; the device keeps the interface object,
+// which every control shares, so it is released once the device and its controls are all gone.
+UVCDevice::UVCDevice(std::shared_ptr<UsbInterface> interface, int64_t processingUnitID, int64_t cameraTerminalID,
+                     int64_t interfaceID)
+    : interface(interface)
+    , processingUnitID(processingUnitID)
+    , cameraTerminalID(cameraTerminalID)
+    , properties(std::move(interface), processingUnitID, cameraTerminalID, interfaceID)
+{
+}

@@ -1,0 +1,104 @@
+#include "settings/ProfileManager.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcProfiles, "corvane.settings.profiles")
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+ProfileManager::ProfileManager(DefaultsStore& store, QObject* parent)
+    : ObservableObject(parent), m_store(store)
+{
+    const QString profilesKey = key(kProfilesKey);
+    if (!m_store.contains(profilesKey))
+        return;
+    if (const auto data = m_store.dataForKey(profilesKey)) {
+        if (auto loaded = Profile::decodeList(*data)) {
+            profiles.setSilently(std::move(*loaded));
+            return;
+        }
+    }
+    m_unreadableValueStored = true;
+}
+
+ProfileManager& ProfileManager::shared()
+{
+    static ProfileManager* const instance = new ProfileManager(DefaultsStore::standard());
+    return *instance;
+}
+
+qsizetype ProfileManager::indexOf(const Profile& profile) const
+{
+    return profiles.get().indexOf(profile);
+}
+
+void ProfileManager::addProfile(const QString& name, const DeviceSettings& settings)
+{
+    QList<Profile> list = profiles.get();
+    list.append(Profile(name, settings));
+    profiles = std::move(list);
+    saveProfiles();
+}
+
+void ProfileManager::deleteProfile(const Profile& profile)
+{
+    const qsizetype index = indexOf(profile);
+    if (index < 0)
+        return;
+    QList<Profile> list = profiles.get();
+    list.removeAt(index);
+    profiles = std::move(list);
+    saveProfiles();
+}
+
+void ProfileManager::updateProfile(const Profile& profile, const DeviceSettings& settings)
+{
+    const qsizetype index = indexOf(profile);
+    if (index < 0)
+        return;
+    QList<Profile> list = profiles.get();
+    list[index] = Profile(profile.name, settings);
+    profiles = std::move(list);
+    saveProfiles();
+}
+
+void ProfileManager::saveProfiles()
+{
+    const auto data = Profile::encodeList(profiles.get());
+    if (!data)
+        return;
+    if (m_unreadableValueStored)
+        backUpUnreadableValue();
+    m_store.setData(key(kProfilesKey), *data);
+}
+
+// Losing every profile because one byte of the stored list went bad is not acceptable, so the
+// value that could not be read is kept, as it was stored, under the backup key. The first
+// backup is the one kept: it holds the oldest list nobody could read, which is the one most
+// likely to contain the user's profiles; a later unreadable value is what went wrong after it.
+// An empty value holds no profiles and needs no backup.
+void ProfileManager::backUpUnreadableValue()
+{
+    m_unreadableValueStored = false;
+    const QVariant unreadable = m_store.object(key(kProfilesKey));
+    const bool empty = (unreadable.typeId() == QMetaType::QByteArray && unreadable.toByteArray().isEmpty())
+        || (unreadable.typeId() == QMetaType::QString && unreadable.toString().isEmpty());
+    if (!unreadable.isValid() || empty)
+        return;
+    const QString backupKey = key(kBackupKey);
+    if (m_store.contains(backupKey)) {
+        qCWarning(lcProfiles).noquote()
+            << "The stored profile list could not be read and is replaced; an earlier unreadable list is kept under"
+            << backupKey;
+        return;
+    }
+    m_store.setObject(backupKey, unreadable);
+    qCWarning(lcProfiles).noquote() << "The stored profile list could not be read; it is kept under" << backupKey;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/DefaultsStore.h"
+#include "platform/ObservableObject.h"
+#include "platform/Published.h"
+#include "settings/DeviceSettings.h"
+#include "settings/Profile.h"
+
+#include <QList>
+#include <QString>
+
+// The user's named profiles as one ordered list (order of addition), kept in the defaults store
+// under "profiles" as the UTF-8 JSON text of the whole list, stored as binary data. Every
+// change announces itself once (objectWillChange and the subscribers of `profiles`) before the
+// list changes, and the whole list is written back after it.
+//
+// A stored list that cannot be read leaves the list empty. Before the first save replaces such
+// a value it is copied to "profiles.backup", so the user's profiles can still be recovered;
+// an earlier backup is never replaced (see saveProfiles()).
+class ProfileManager : public ObservableObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kProfilesKey = "profiles";
+    static constexpr const char* kBackupKey = "profiles.backup";
+
+    // Loads the list from the store; writes nothing.
+    explicit ProfileManager(DefaultsStore& store, QObject* parent = nullptr);
+
+    // The application's instance over DefaultsStore::standard(), made on first use.
+    static ProfileManager& shared();
+
+    Published<QList<Profile>> profiles{QList<Profile>{}, [this] { emit objectWillChange(); }};
+
+    // Appends a user profile; the name is not checked, so duplicates and "" make new entries.
+    void addProfile(const QString& name, const DeviceSettings& settings);
+    // Removes the first profile of that name; no name match, no change and no save.
+    void deleteProfile(const Profile& profile);
+    // Replaces the first profile of that name in place with a user profile holding settings.
+    void updateProfile(const Profile& profile, const DeviceSettings& settings);
+    // Writes the whole list. Nothing is written when the list has no JSON form.
+    void saveProfiles();
+
+private:
+    qsizetype indexOf(const Profile& profile) const;
+    void backUpUnreadableValue();
+
+    DefaultsStore& m_store;
+    // Set when loading found a stored value that is not a readable list; cleared once the value
+    // has been dealt with by the first save.
+    bool m_unreadableValueStored = false;
+};
