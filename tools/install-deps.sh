@@ -17,6 +17,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # GUI tests: real windows and screenshots, private session bus
   xvfb xauth x11-utils imagemagick dbus
+  # autostart entries: the reference validator and a desktop's launcher (gio) check them
+  desktop-file-utils libglib2.0-bin
   # sanitizer runtime for the fuzz target
   libclang-rt-14-dev
 )

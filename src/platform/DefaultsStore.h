@@ -25,9 +25,11 @@ public:
     bool contains(const QString& key) const;
     QVariant object(const QString& key) const; // invalid when absent
 
+    // Text is read as a boolean when it is true/false/yes/no (any case) or a number (non-zero is
+    // true), and as a number when QString::toDouble takes it or it is one of those words.
     bool boolForKey(const QString& key) const;      // false when absent or not a boolean
     double doubleForKey(const QString& key) const;  // 0 when absent or not a number
-    std::optional<QString> stringForKey(const QString& key) const;
+    std::optional<QString> stringForKey(const QString& key) const; // text, or a number's text
     std::optional<QByteArray> dataForKey(const QString& key) const; // only a value stored as binary data
 
     void setBool(const QString& key, bool value);

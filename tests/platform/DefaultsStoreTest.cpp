@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -145,6 +146,8 @@ TEST_F(DefaultsStoreTest, AbsentKeyAndRemoval)
 // reference taken before stays valid.
 TEST_F(DefaultsStoreTest, StandardStoreIsInTheConfigFolderAndCanBeRepointed)
 {
+    const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", savedConfigHome); });
     qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
     DefaultsStore& standard = DefaultsStore::standard();
     EXPECT_EQ(standard.fileName(), m_dir.filePath(QStringLiteral("Corvane/Corvane.ini")));

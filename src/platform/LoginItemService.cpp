@@ -1,0 +1,3 @@
+#include "platform/LoginItemService.h"
+
+LoginItemService::~LoginItemService() = default;

@@ -1,0 +1,78 @@
+#include "settings/UserSettings.h"
+
+#include "platform/XdgAutostartLoginItemService.h"
+
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcUserSettings, "corvane.settings.preferences")
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+// The launcher's identifier, which its autostart entry is named after.
+const QString& helperBundleIdentifier()
+{
+    static const QString identifier = QStringLiteral(CORVANE_HELPER_BUNDLE_ID);
+    return identifier;
+}
+
+} // namespace
+
+UserSettings::UserSettings(DefaultsStore& store, LoginItemService& loginItems, QObject* parent)
+    : ObservableObject(parent), m_store(store), m_loginItems(loginItems)
+{
+    m_acceptedOpenAtLogin = m_store.boolForKey(key(kLoginKey));
+    openAtLogin.setSilently(m_acceptedOpenAtLogin);
+    readRate.setSilently(storedRate(kReadRateKey));
+    writeRate.setSilently(storedRate(kWriteRateKey));
+    lastSelectedDevice.setSilently(m_store.stringForKey(key(kLastDeviceKey)));
+}
+
+UserSettings& UserSettings::shared()
+{
+    static XdgAutostartLoginItemService* const loginItems = new XdgAutostartLoginItemService();
+    static UserSettings* const instance = new UserSettings(DefaultsStore::standard(), *loginItems);
+    return *instance;
+}
+
+RefreshSettingsRate UserSettings::storedRate(const char* name) const
+{
+    return refreshSettingsRateFromRawValue(m_store.doubleForKey(key(name))).value_or(RefreshSettingsRate::disabled);
+}
+
+void UserSettings::writeBackOpenAtLogin(bool enabled)
+{
+    if (m_restoringOpenAtLogin)
+        return;
+    if (m_loginItems.setEnabled(helperBundleIdentifier(), enabled)) {
+        m_acceptedOpenAtLogin = enabled;
+        m_store.setBool(key(kLoginKey), enabled);
+        return;
+    }
+    qCWarning(lcUserSettings).noquote() << "The login item" << helperBundleIdentifier() << "could not be"
+                                        << (enabled ? "registered" : "unregistered");
+    // Leaving the switch in a position the desktop does not follow would tell the user the
+    // launcher starts at login when it does not (or the other way round).
+    if (enabled == m_acceptedOpenAtLogin)
+        return;
+    m_restoringOpenAtLogin = true;
+    openAtLogin.set(m_acceptedOpenAtLogin);
+    m_restoringOpenAtLogin = false;
+}
+
+void UserSettings::writeBackRate(const char* name, RefreshSettingsRate rate)
+{
+    m_store.setDouble(key(name), rawValue(rate));
+}
+
+void UserSettings::writeBackLastSelectedDevice(const std::optional<QString>& device)
+{
+    if (device)
+        m_store.setString(key(kLastDeviceKey), *device);
+    else
+        m_store.remove(key(kLastDeviceKey));
+}
