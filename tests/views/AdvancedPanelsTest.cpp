@@ -27,6 +27,11 @@ struct AdvancedEnabling {
     bool focusSwitch, focusSlider;
 };
 
+void PrintTo(const AdvancedEnabling& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AdvancedPanelEnabling : public ::testing::TestWithParam<AdvancedEnabling> {};
 
 TEST_P(AdvancedPanelEnabling, FollowsEachControlsCapability)

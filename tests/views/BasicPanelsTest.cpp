@@ -26,6 +26,11 @@ struct BasicEnabling {
     bool whiteBalanceChecked, temperature;
 };
 
+void PrintTo(const BasicEnabling& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BasicPanelEnabling : public ::testing::TestWithParam<BasicEnabling> {};
 
 TEST_P(BasicPanelEnabling, FollowsModeCapabilityAndSwitch)
@@ -114,6 +119,11 @@ struct BasicWrite {
     int64_t sent;
     std::function<void(const PanelFinder&)> afterRefresh;
 };
+
+void PrintTo(const BasicWrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BasicPanelWrites : public ::testing::TestWithParam<BasicWrite> {};
 

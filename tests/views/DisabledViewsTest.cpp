@@ -24,6 +24,11 @@ struct PlaceholderCase {
     std::vector<int> segmentSelections; // one per segmented control, in on-screen order
 };
 
+void PrintTo(const PlaceholderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DisabledPlaceholders : public ::testing::TestWithParam<PlaceholderCase> {};
 
 TEST_P(DisabledPlaceholders, ShowTheLivePanelsLayoutFrozenAtFixedValues)

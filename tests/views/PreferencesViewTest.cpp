@@ -54,6 +54,11 @@ struct RateChoice {
     double stored;
 };
 
+void PrintTo(const RateChoice& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PreferencesRates : public PreferencesViewTest, public ::testing::WithParamInterface<RateChoice> {};
 
 TEST_P(PreferencesRates, ChoosingAnItemStoresItsPeriodAndLeavesTheOtherPicker)

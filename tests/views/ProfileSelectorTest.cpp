@@ -121,6 +121,11 @@ struct EnablingCase {
     bool group, save, update, remove;
 };
 
+void PrintTo(const EnablingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProfileSelectorEnabling : public ProfileSelectorTest, public ::testing::WithParamInterface<EnablingCase> {};
 
 TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)

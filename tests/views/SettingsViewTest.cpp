@@ -75,6 +75,11 @@ struct TabCase {
     Shown shown;
 };
 
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SettingsViewTabs : public SettingsViewTest, public ::testing::WithParamInterface<TabCase> {};
 
 TEST_P(SettingsViewTabs, ShowLivePanelsOnlyForACameraWithAController)

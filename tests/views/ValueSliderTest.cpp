@@ -18,6 +18,11 @@ struct DisplayCase {
     bool expectedEnabled;
 };
 
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ValueSliderDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(ValueSliderDisplay, ShowsTheModelWithoutEmitting)
