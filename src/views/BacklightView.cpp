@@ -10,6 +10,7 @@ BacklightView::BacklightView(DeviceController& controller, QWidget* parent)
 {
     m_compensation->setFixedSize(300, 20);
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
     row->addStretch(1);
     row->addWidget(m_compensation, 0, Qt::AlignVCenter);
 

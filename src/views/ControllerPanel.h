@@ -3,11 +3,16 @@
 #include "model/DeviceController.h"
 
 #include <QGroupBox>
+#include <QMargins>
 #include <QPointer>
 
 #include <memory>
 
 class DeferredRefresh;
+
+// Group boxes nest three deep in the 450-point-wide window (settings, panel, row); lean margins
+// leave the 300-point sliders room beside their labels.
+inline constexpr QMargins panelMargins{6, 4, 6, 4};
 
 // The common part of the control panels: a titled group box over one camera's controller that
 // shows the controller's values again after each change it announces.

@@ -1,5 +1,6 @@
 #include "views/DisabledAdvancedView.h"
 
+#include "views/ControllerPanel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
 #include "views/ValueSlider.h"
@@ -16,18 +17,20 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
 
     auto* powerLine = new QGroupBox(QStringLiteral("Powerline Frequency"), this);
     auto* powerLineRow = new QHBoxLayout(powerLine);
+    powerLineRow->setContentsMargins(panelMargins);
     auto* frequency = new SegmentedControl(
         {QStringLiteral("Disabled"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz"), QStringLiteral("Auto")},
         powerLine);
     frequency->setSegmentWidth(100);
     frequency->setSelectedIndex(0);
     powerLineRow->addStretch(1);
-    powerLineRow->addWidget(frequency, 0, Qt::AlignVCenter);
+    powerLineRow->addWidget(frequency, 100, Qt::AlignVCenter); // grows to its segments' width first
     powerLineRow->addStretch(1);
     stack->addWidget(powerLine);
 
     auto* backlight = new QGroupBox(QStringLiteral("Backlight Compensation"), this);
     auto* backlightRow = new QHBoxLayout(backlight);
+    backlightRow->setContentsMargins(panelMargins);
     auto* compensation = new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, backlight);
     compensation->setFixedSize(300, 20);
     compensation->setSelectedIndex(0);
@@ -37,6 +40,7 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
 
     auto* orientation = new QGroupBox(QStringLiteral("Zoom/Pan/Tilt"), this);
     auto* orientationStack = new QVBoxLayout(orientation);
+    orientationStack->setContentsMargins(panelMargins);
     orientationStack->setSpacing(3);
     for (const char* label : {"Zoom:", "Tilt:", "Pan:"})
         orientationStack->addWidget(slider(QString::fromLatin1(label)));
@@ -44,6 +48,7 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
 
     auto* focus = new QGroupBox(QStringLiteral("Focus"), this);
     auto* focusRow = new QHBoxLayout(focus);
+    focusRow->setContentsMargins(panelMargins);
     auto* autoSwitch = new QCheckBox(QStringLiteral("Auto"), focus);
     autoSwitch->setChecked(false);
     focusRow->addWidget(autoSwitch, 0, Qt::AlignVCenter);

@@ -1,5 +1,6 @@
 #include "views/DisabledBasicSettings.h"
 
+#include "views/ControllerPanel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
 #include "views/ValueSlider.h"
@@ -17,6 +18,7 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
 
     auto* exposure = new QGroupBox(QStringLiteral("Exposure"), this);
     auto* exposureStack = new QVBoxLayout(exposure);
+    exposureStack->setContentsMargins(panelMargins);
     exposureStack->setSpacing(3);
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), exposure), 0, Qt::AlignVCenter);
@@ -32,6 +34,7 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
 
     auto* image = new QGroupBox(QStringLiteral("Image"), this);
     auto* imageStack = new QVBoxLayout(image);
+    imageStack->setContentsMargins(panelMargins);
     imageStack->setSpacing(3);
     for (const char* label : {"Brightness:", "Contrast:", "Saturation:", "Sharpness:"})
         imageStack->addWidget(slider(QString::fromLatin1(label)));
@@ -39,6 +42,7 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
 
     auto* whiteBalance = new QGroupBox(QStringLiteral("White Balance"), this);
     auto* whiteBalanceRow = new QHBoxLayout(whiteBalance);
+    whiteBalanceRow->setContentsMargins(panelMargins);
     auto* autoSwitch = new QCheckBox(QStringLiteral("Auto"), whiteBalance);
     autoSwitch->setChecked(false);
     whiteBalanceRow->addWidget(autoSwitch, 0, Qt::AlignVCenter);

@@ -33,6 +33,7 @@ ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
     , m_gain(new SliderRow(QStringLiteral("Gain:"), this))
 {
     auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), this), 0, Qt::AlignVCenter);

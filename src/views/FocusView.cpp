@@ -12,6 +12,7 @@ FocusView::FocusView(DeviceController& controller, QWidget* parent)
     , m_position(new ValueSlider(this))
 {
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_position, 0, Qt::AlignVCenter);

@@ -27,6 +27,7 @@ ImageView::ImageView(DeviceController& controller, QWidget* parent)
     : ControllerPanel(QStringLiteral("Image"), controller, parent)
 {
     auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
     for (size_t i = 0; i < imageRows.size(); ++i) {
         const NumberField field = imageRows[i].field;

@@ -12,6 +12,7 @@ OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
     , m_pan(new SliderRow(QStringLiteral("Pan:"), this))
 {
     auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
     stack->addWidget(m_zoom);
     stack->addWidget(m_tilt);

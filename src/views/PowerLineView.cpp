@@ -25,8 +25,9 @@ PowerLineView::PowerLineView(DeviceController& controller, QWidget* parent)
 {
     m_frequency->setSegmentWidth(100);
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
     row->addStretch(1);
-    row->addWidget(m_frequency, 0, Qt::AlignVCenter);
+    row->addWidget(m_frequency, 100, Qt::AlignVCenter); // grows to its segments' width first
     row->addStretch(1);
 
     connect(m_frequency, &SegmentedControl::segmentPicked, this, [this](int index) {

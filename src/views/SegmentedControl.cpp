@@ -7,6 +7,7 @@
 SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this))
 {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // An exclusive group refuses to uncheck its last checked button; exclusivity is kept by hand.
     m_group->setExclusive(false);
 
@@ -45,8 +46,12 @@ void SegmentedControl::setSelectedIndex(int index)
 
 void SegmentedControl::setSegmentWidth(int width)
 {
-    for (auto* button : m_group->buttons())
-        button->setFixedWidth(width);
+    // Each segment takes the width when the row has room; in a narrow window the segments give a
+    // little rather than push the control past the edge of its group.
+    for (auto* button : m_group->buttons()) {
+        button->setMaximumWidth(width);
+        button->setMinimumWidth(width * 3 / 4);
+    }
 }
 
 QAbstractButton* SegmentedControl::button(int index) const

@@ -24,7 +24,7 @@ public:
     // Any index outside 0..count()-1 clears the selection.
     void setSelectedIndex(int index);
 
-    // Gives every segment the same fixed width; the control then takes their sum.
+    // Gives every segment the same width (shrinking to three quarters of it when space is short).
     void setSegmentWidth(int width);
 
     QAbstractButton* button(int index) const;

@@ -4,6 +4,7 @@
 #include "settings/UserSettings.h"
 #include "views/AdvancedView.h"
 #include "views/BasicSettings.h"
+#include "views/ControllerPanel.h"
 #include "views/DeferredRefresh.h"
 #include "views/DisabledAdvancedView.h"
 #include "views/DisabledBasicSettings.h"
@@ -28,6 +29,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     m_tabs->setFixedWidth(300);
     m_tabs->setSelectedIndex(m_currentView - 1);
     auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
 
     connect(m_tabs, &SegmentedControl::segmentPicked, this, &SettingsView::pickTab);

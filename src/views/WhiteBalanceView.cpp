@@ -12,6 +12,7 @@ WhiteBalanceView::WhiteBalanceView(DeviceController& controller, QWidget* parent
     , m_temperature(new ValueSlider(this))
 {
     auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_temperature, 0, Qt::AlignVCenter);
