@@ -24,7 +24,7 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
     frequency->setSegmentWidth(100);
     frequency->setSelectedIndex(0);
     powerLineRow->addStretch(1);
-    powerLineRow->addWidget(frequency, 100, Qt::AlignVCenter); // grows to its segments' width first
+    powerLineRow->addWidget(frequency, 0, Qt::AlignVCenter);
     powerLineRow->addStretch(1);
     stack->addWidget(powerLine);
 

@@ -27,7 +27,7 @@ PowerLineView::PowerLineView(DeviceController& controller, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);
     row->addStretch(1);
-    row->addWidget(m_frequency, 100, Qt::AlignVCenter); // grows to its segments' width first
+    row->addWidget(m_frequency, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     connect(m_frequency, &SegmentedControl::segmentPicked, this, [this](int index) {

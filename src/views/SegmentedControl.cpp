@@ -48,6 +48,8 @@ void SegmentedControl::setSegmentWidth(int width)
 {
     // Each segment takes the width when the row has room; in a narrow window the segments give a
     // little rather than push the control past the edge of its group.
+    m_segmentWidth = width;
+    updateGeometry();
     for (auto* button : m_group->buttons()) {
         button->setMaximumWidth(width);
         button->setMinimumWidth(width * 3 / 4);
@@ -57,6 +59,14 @@ void SegmentedControl::setSegmentWidth(int width)
 QAbstractButton* SegmentedControl::button(int index) const
 {
     return m_group->button(index);
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    if (m_segmentWidth <= 0)
+        return natural;
+    return {m_segmentWidth * count(), natural.height()};
 }
 
 void SegmentedControl::pick(int index)

@@ -29,6 +29,8 @@ public:
 
     QAbstractButton* button(int index) const;
 
+    QSize sizeHint() const override;
+
 signals:
     void segmentPicked(int index);
 
@@ -36,4 +38,5 @@ private:
     void pick(int index);
 
     QButtonGroup* m_group;
+    int m_segmentWidth = 0;
 };
