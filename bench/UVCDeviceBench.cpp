@@ -1,63 +1,65 @@
 #include "UVC/UVCDeviceProperties.h"
+#include "simulator/SimulatedCamera.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
-// A camera that supports every control with the range 0..100 and answers at once, so the
-// figures measure the control layer itself: encoding, probing and caching.
-class AnsweringInterface : public UsbInterface {
-public:
-    UsbError open() override { return UsbError::Ok; }
-    UsbError close() override { return UsbError::Ok; }
-    UsbError controlRequest(UsbDevRequest& request) override
-    {
-        ++transfers;
-        if ((request.bmRequestType & 0x80) == 0)
-            return UsbError::Ok;
-        uint8_t value = 1;
-        switch (request.bRequest) {
-        case 0x86: value = 0x03; break; // GET_INFO: GET and SET supported
-        case 0x82: value = 0; break;    // GET_MIN
-        case 0x83: value = 100; break;  // GET_MAX
-        default: break;                 // GET_CUR, GET_DEF, GET_RES: 1 (also the manual exposure mode)
-        }
-        auto* data = static_cast<uint8_t*>(request.pData);
-        std::memset(data, 0, request.wLength);
-        data[0] = value;
-        request.wLenDone = request.wLength;
-        return UsbError::Ok;
-    }
-    int64_t transfers = 0;
-};
+// The simulated camera that supports every control of the set: building the set over it sends
+// the full 120 transfers through the same wire encoding a real camera receives.
+std::shared_ptr<SimulatedCamera> fullCamera()
+{
+    auto camera = SimulatedCamera::fromModelFile(QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/hd-pro-1080p.json"));
+    if (!camera)
+        std::abort();
+    return camera.value();
+}
+
+// The camera logs every request; the log is emptied now and then so it does not grow with the
+// iteration count (the clearing is part of the measured time, spread over many operations).
+void trimLog(SimulatedCamera& camera)
+{
+    if (camera.requestLog().size() > 100000)
+        camera.clearLog();
+}
 
 void BM_BuildControlSet(benchmark::State& state)
 {
-    auto interface = std::make_shared<AnsweringInterface>();
+    auto camera = fullCamera();
+    auto interface = camera->createInterface(camera->videoControlInterface());
+    int64_t transfers = 0;
     for (auto _ : state) {
-        UVCDeviceProperties properties(interface, 2, 1, 0);
+        const size_t before = camera->requestLog().size();
+        UVCDeviceProperties properties(interface, camera->processingUnitID(), camera->cameraTerminalID(),
+                                       camera->videoControlInterface());
         benchmark::DoNotOptimize(properties.brightness.get());
+        transfers += static_cast<int64_t>(camera->requestLog().size() - before);
+        trimLog(*camera);
     }
     state.counters["transfers/op"] =
-        benchmark::Counter(static_cast<double>(interface->transfers) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(transfers) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_BuildControlSet);
 
 void BM_SetCurrent(benchmark::State& state)
 {
-    auto interface = std::make_shared<AnsweringInterface>();
-    UVCDeviceProperties properties(interface, 2, 1, 0);
-    interface->transfers = 0;
+    auto camera = fullCamera();
+    auto interface = camera->createInterface(camera->videoControlInterface());
+    UVCDeviceProperties properties(interface, camera->processingUnitID(), camera->cameraTerminalID(),
+                                   camera->videoControlInterface());
+    camera->clearLog();
     int64_t value = 0;
+    int64_t accepted = 0;
     for (auto _ : state) {
         properties.brightness->setCurrent(value);
-        value = (value + 1) % 100;
+        accepted += properties.brightness->current() == value;
+        value = (value + 1) % 256;
+        trimLog(*camera);
     }
-    state.counters["transfers/op"] =
-        benchmark::Counter(static_cast<double>(interface->transfers) / static_cast<double>(state.iterations()));
+    state.counters["accepted"] = benchmark::Counter(static_cast<double>(accepted) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SetCurrent);
 

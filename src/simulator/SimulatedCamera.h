@@ -38,6 +38,9 @@ struct SimulatedRequestRecord {
 // as a UVC 1.5 device does (exact wire bytes; stalls for unknown controls and requests, for
 // SET_CUR outside the range, and for a manual value while its automatic mode is on), logs every
 // request, accepts injected faults, and renders a synthetic picture from its control values.
+// The rules it answers by (wLength, stalls, automatic modes) are listed in
+// simulator/models/README.md with the model file format. Cameras register on the SimulatedBus
+// when they are made. Use from one thread.
 class SimulatedCamera : public std::enable_shared_from_this<SimulatedCamera> {
 public:
     static Expected<std::shared_ptr<SimulatedCamera>, QString> fromModelFile(const QString& path);
@@ -71,12 +74,28 @@ public:
 
     // The camera's present raw value of a control (little-endian payload as an integer), if it
     // has the control. Setting it changes the camera behind the application's back.
+    // Controls of 1, 2 or 4 bytes give their value sign-extended from the control's width (a
+    // 2-byte -64 is -64, whatever the model's range); setCurrentValue takes either form (-64 or
+    // 65472) and keeps the low bytes. An 8-byte control gives its payload itself: for pan/tilt,
+    // pan in the low four bytes and tilt in the high four (see SimulatedControl::panTiltPayload).
+    // Setting skips the range and automatic-mode rules that SET_CUR obeys.
     std::optional<int64_t> currentValue(uint8_t unit, uint8_t selector) const;
     bool setCurrentValue(uint8_t unit, uint8_t selector, int64_t raw);
 
-    // Faults. A stall rule with count < 0 stays in force.
+    // What the model file said about the camera's layout.
+    uint8_t videoControlInterface() const;
+    int cameraTerminalID() const;  // -1 when the descriptor has no camera terminal
+    int processingUnitID() const;  // -1 when it has no processing unit
+
+    // Faults. stallRequest makes the next `count` requests with this code to this unit and
+    // selector stall (count < 0: all of them, from now on). A response delay blocks the caller
+    // before every answer, as a slow camera blocks a synchronous transfer.
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
     void stallAllRequests(bool stall); // as if unplugged
+    bool stallsAllRequests() const;
+    // From now on the camera reports this configuration block (to try malformed descriptors);
+    // the controls and their units stay as the model file gave them.
+    void setConfigurationDescriptor(std::vector<uint8_t> block);
     void setRequiresOpenAroundRequest(bool required);
     bool requiresOpenAroundRequest() const;
     void setResponseDelay(std::chrono::milliseconds delay);
@@ -84,6 +103,12 @@ public:
     int openCount() const;
     int closeCount() const;
     int interfacesReleased() const;
+
+    // What an interface object reports to its camera: a claim (open), its end (close), and the
+    // object going away. A claim while another is held answers Busy; a close without one NotOpen.
+    UsbError claimInterface();
+    UsbError releaseClaim();
+    void noteInterfaceReleased(bool wasClaimed);
 
     // A synthetic picture that follows brightness, contrast, saturation, white balance, zoom,
     // pan/tilt and focus. frameNumber animates it.

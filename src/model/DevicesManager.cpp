@@ -1,0 +1,135 @@
+#include "model/DevicesManager.h"
+
+#include "platform/CompositeCameraDiscovery.h"
+#include "settings/UserSettings.h"
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<CameraDiscovery>& sharedDiscoverySlot()
+{
+    static std::unique_ptr<CameraDiscovery> discovery;
+    return discovery;
+}
+
+bool& sharedInstanceCreated()
+{
+    static bool created = false;
+    return created;
+}
+
+} // namespace
+
+DevicesManager::DevicesManager(CameraDiscovery& discovery, UserSettings& settings, QObject* parent)
+    : ObservableObject(parent)
+    , deviceMonitor(settings)
+    , devices({}, [this] { emit objectWillChange(); })
+    , m_discovery(discovery)
+    , m_settings(settings)
+    , m_selectedDevice(nullptr, [this] { emit objectWillChange(); })
+{
+    QList<std::shared_ptr<CaptureDevice>> found;
+    for (const auto& device : discovery.devices())
+        found.append(CaptureDevice::create(device));
+    devices.set(std::move(found));
+
+    const std::optional<QString> stored = m_settings.lastSelectedDevice.get();
+    if (!stored)
+        return;
+    std::shared_ptr<CaptureDevice> match;
+    for (const auto& device : devices.get()) {
+        if (device->avDevice && device->avDevice->uniqueID == *stored) {
+            match = device;
+            break;
+        }
+    }
+    setSelectedDevice(match);
+}
+
+DevicesManager::~DevicesManager()
+{
+    removeObservers();
+}
+
+DevicesManager& DevicesManager::shared()
+{
+    static DevicesManager* instance = [] {
+        sharedInstanceCreated() = true;
+        auto& discovery = sharedDiscoverySlot();
+        if (!discovery)
+            discovery = std::make_unique<CompositeCameraDiscovery>();
+        return new DevicesManager(*discovery, UserSettings::shared());
+    }();
+    return *instance;
+}
+
+void DevicesManager::setSharedDiscovery(std::unique_ptr<CameraDiscovery> discovery)
+{
+    // The shared manager keeps a reference to its discovery for the whole run.
+    if (sharedInstanceCreated())
+        return;
+    sharedDiscoverySlot() = std::move(discovery);
+}
+
+const std::shared_ptr<CaptureDevice>& DevicesManager::selectedDevice() const
+{
+    return m_selectedDevice.get();
+}
+
+void DevicesManager::setSelectedDevice(std::shared_ptr<CaptureDevice> device)
+{
+    if (device && !sameDevice(device, m_selectedDevice.get())) {
+        std::optional<QString> uniqueID;
+        if (device->avDevice)
+            uniqueID = device->avDevice->uniqueID;
+        m_settings.lastSelectedDevice.set(uniqueID);
+    }
+    deviceMonitor.setDevice(device);
+    m_selectedDevice.set(std::move(device));
+}
+
+Subscription DevicesManager::subscribeSelectedDevice(
+    std::function<void(const std::shared_ptr<CaptureDevice>&)> handler)
+{
+    return m_selectedDevice.subscribe(std::move(handler));
+}
+
+void DevicesManager::addObservers()
+{
+    removeObservers();
+    m_connectedConnection =
+        connect(&m_discovery, &CameraDiscovery::deviceConnected, this, &DevicesManager::deviceAdded);
+    m_disconnectedConnection =
+        connect(&m_discovery, &CameraDiscovery::deviceDisconnected, this, &DevicesManager::deviceRemoved);
+}
+
+void DevicesManager::removeObservers()
+{
+    disconnect(m_connectedConnection);
+    disconnect(m_disconnectedConnection);
+    m_connectedConnection = {};
+    m_disconnectedConnection = {};
+}
+
+void DevicesManager::deviceAdded(const PlatformCaptureDevice& device)
+{
+    auto list = devices.get();
+    list.append(CaptureDevice::create(device));
+    devices.set(std::move(list));
+}
+
+void DevicesManager::deviceRemoved(const PlatformCaptureDevice& device)
+{
+    auto list = devices.get();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const auto& entry) { return entry->avDevice && *entry->avDevice == device; });
+    if (it == list.end())
+        return;
+    list.erase(it);
+    devices.set(std::move(list));
+
+    const auto& selected = m_selectedDevice.get();
+    if (selected && selected->avDevice && *selected->avDevice == device)
+        setSelectedDevice(nullptr);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <linux/videodev2.h>
+
+#include <cstdint>
+#include <span>
+
+// One control's id and value, as the extended-control ioctls carry them.
+struct V4l2ControlValue {
+    uint32_t id = 0;
+    int64_t value = 0;
+};
+
+// The few V4L2 ioctls the camera transport needs, on one opened video node. Every call returns
+// 0 or the errno the driver answered with (never -1), so callers can tell a refused control
+// (EINVAL, ERANGE, EACCES) from a vanished device (ENODEV). Tests put a fake driver here.
+class V4l2Ioctl {
+public:
+    virtual ~V4l2Ioctl() = default;
+
+    virtual int queryCapabilities(v4l2_capability& caps) = 0;
+    // VIDIOC_QUERY_EXT_CTRL for query.id (an exact id, no NEXT_CTRL flag).
+    virtual int queryControl(v4l2_query_ext_ctrl& query) = 0;
+    virtual int queryMenu(v4l2_querymenu& menu) = 0;
+    // Reads (writes) all given controls in one call, so a driver that packs several V4L2
+    // controls into one device control exchanges that device control once.
+    virtual int getControls(std::span<V4l2ControlValue> controls) = 0;
+    virtual int setControls(std::span<const V4l2ControlValue> controls) = 0;
+};
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Opens the V4L2 layer of one video node: the ioctl object, or null with the errno in `error`.
+using V4l2IoctlOpener = std::function<std::unique_ptr<V4l2Ioctl>(const QString& nodePath, int& error)>;

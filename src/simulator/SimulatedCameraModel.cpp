@@ -1,0 +1,241 @@
+#include "simulator/SimulatedCameraModel.h"
+
+#include "simulator/SimulatedDescriptorBlock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace {
+
+using Failure = Expected<SimulatedCameraModel, QString>;
+
+// JSON numbers are doubles: only whole numbers that a double holds exactly are accepted.
+std::optional<int64_t> exactInteger(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    constexpr double kLimit = 9007199254740992.0; // 2^53
+    if (!std::isfinite(d) || std::trunc(d) != d || d > kLimit || d < -kLimit)
+        return std::nullopt;
+    return static_cast<int64_t>(d);
+}
+
+// A value of an n-byte control may be written signed or unsigned (-64 or 65472 for two bytes);
+// anything wider than the control is a mistake in the model.
+bool fitsWidth(int64_t value, unsigned length)
+{
+    if (length >= 8)
+        return true;
+    const int64_t low = -(int64_t{1} << (8 * length - 1));
+    const int64_t high = (int64_t{1} << (8 * length)) - 1;
+    return value >= low && value <= high;
+}
+
+struct ControlReader {
+    const QJsonObject& object;
+    SimulatedControl& control;
+    QString where;
+    QString error;
+
+    std::optional<int64_t> value(const QString& key, bool required)
+    {
+        const QJsonValue v = object.value(key);
+        if (v.isUndefined()) {
+            if (required)
+                error = QStringLiteral("%1: \"%2\" is missing").arg(where, key);
+            return std::nullopt;
+        }
+        if (control.kind == SimulatedControl::Kind::PanTilt) {
+            const QJsonArray pair = v.toArray();
+            int64_t fields[2] = {0, 0};
+            bool valid = v.isArray() && pair.size() == 2;
+            for (int i = 0; valid && i < 2; ++i) {
+                const auto n = exactInteger(pair[i]);
+                valid = n.has_value() && *n >= INT32_MIN && *n <= INT32_MAX;
+                if (valid)
+                    fields[i] = *n;
+            }
+            if (!valid) {
+                error = QStringLiteral("%1: \"%2\" must be a [pan, tilt] pair of 32-bit integers (arc seconds)")
+                            .arg(where, key);
+                return std::nullopt;
+            }
+            const int64_t pan = fields[0];
+            const int64_t tilt = fields[1];
+            return SimulatedControl::panTiltPayload(static_cast<int32_t>(pan), static_cast<int32_t>(tilt));
+        }
+        const auto n = exactInteger(v);
+        if (!n) {
+            error = QStringLiteral("%1: \"%2\" must be an integer").arg(where, key);
+            return std::nullopt;
+        }
+        if (!fitsWidth(*n, control.length)) {
+            error = QStringLiteral("%1: \"%2\" %3 does not fit in %4 byte(s)").arg(where, key).arg(*n).arg(control.length);
+            return std::nullopt;
+        }
+        return control.normalized(*n);
+    }
+};
+
+Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index)
+{
+    const QString where = QStringLiteral("control %1").arg(index);
+    if (!entry.isObject())
+        return Expected<SimulatedControl, QString>::failure(where + QStringLiteral(": not an object"));
+    const QJsonObject object = entry.toObject();
+    SimulatedControl control;
+    control.name = object.value(QStringLiteral("name")).toString();
+    const QString label = control.name.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(where, control.name);
+
+    const QString type = object.value(QStringLiteral("type")).toString(QStringLiteral("integer"));
+    if (type == QLatin1String("integer"))
+        control.kind = SimulatedControl::Kind::Integer;
+    else if (type == QLatin1String("boolean"))
+        control.kind = SimulatedControl::Kind::Boolean;
+    else if (type == QLatin1String("bitmap"))
+        control.kind = SimulatedControl::Kind::Bitmap;
+    else if (type == QLatin1String("pantilt"))
+        control.kind = SimulatedControl::Kind::PanTilt;
+    else
+        return Expected<SimulatedControl, QString>::failure(
+            label + QStringLiteral(": \"type\" must be integer, boolean, bitmap or pantilt"));
+
+    struct ByteField {
+        const char* key;
+        uint8_t* target;
+        int64_t low;
+        int64_t high;
+        bool required;
+    } fields[] = {
+        {"unit", &control.unit, 1, 255, true},
+        {"selector", &control.selector, 1, 255, true},
+        {"length", &control.length, 1, 8, true},
+        {"info", &control.info, 0, 255, false},
+    };
+    for (const auto& f : fields) {
+        const QJsonValue v = object.value(QLatin1String(f.key));
+        if (v.isUndefined() && !f.required)
+            continue;
+        const auto n = exactInteger(v);
+        if (!n || *n < f.low || *n > f.high)
+            return Expected<SimulatedControl, QString>::failure(
+                QStringLiteral("%1: \"%2\" must be an integer from %3 to %4").arg(label, QLatin1String(f.key)).arg(f.low).arg(f.high));
+        *f.target = static_cast<uint8_t>(*n);
+    }
+    if (control.kind == SimulatedControl::Kind::PanTilt && control.length != 8)
+        return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": a pantilt control is 8 bytes long"));
+    // Whether a control is disabled by its automatic mode is the camera's present state, not a
+    // fixed capability.
+    control.info &= static_cast<uint8_t>(~SimulatedControl::kInfoDisabledByAuto);
+
+    ControlReader reader{object, control, label, {}};
+    const bool ranged = control.kind == SimulatedControl::Kind::Integer || control.kind == SimulatedControl::Kind::PanTilt;
+    control.minimum = reader.value(QStringLiteral("minimum"), ranged);
+    if (reader.error.isEmpty())
+        control.maximum = reader.value(QStringLiteral("maximum"), ranged);
+    if (reader.error.isEmpty())
+        control.resolution = reader.value(QStringLiteral("resolution"), ranged || control.kind == SimulatedControl::Kind::Bitmap);
+    std::optional<int64_t> def, cur;
+    if (reader.error.isEmpty())
+        def = reader.value(QStringLiteral("default"), true);
+    if (reader.error.isEmpty())
+        cur = reader.value(QStringLiteral("current"), true);
+    if (!reader.error.isEmpty())
+        return Expected<SimulatedControl, QString>::failure(reader.error);
+    control.defaultValue = *def;
+    control.current = *cur;
+
+    if (control.minimum.has_value() != control.maximum.has_value())
+        return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": give both minimum and maximum, or neither"));
+    if (control.minimum && control.kind != SimulatedControl::Kind::PanTilt && *control.minimum > *control.maximum)
+        return Expected<SimulatedControl, QString>::failure(
+            label + QStringLiteral(": minimum is above maximum (values are signed at the control's length)"));
+    if (control.kind == SimulatedControl::Kind::PanTilt
+        && (SimulatedControl::panOf(*control.minimum) > SimulatedControl::panOf(*control.maximum)
+            || SimulatedControl::tiltOf(*control.minimum) > SimulatedControl::tiltOf(*control.maximum)))
+        return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": minimum is above maximum"));
+    if (!control.accepts(control.defaultValue) || !control.accepts(control.current))
+        return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": default and current must be valid values of the control"));
+    return control;
+}
+
+} // namespace
+
+Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteArray& json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return Failure::failure(QStringLiteral("not valid JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
+    if (!document.isObject())
+        return Failure::failure(QStringLiteral("the model must be a JSON object"));
+    const QJsonObject root = document.object();
+
+    SimulatedCameraModel model;
+    model.name = root.value(QStringLiteral("name")).toString();
+    model.uniqueID = root.value(QStringLiteral("uniqueID")).toString();
+    if (model.name.isEmpty())
+        return Failure::failure(QStringLiteral("\"name\" must be a non-empty string"));
+    if (model.uniqueID.isEmpty())
+        return Failure::failure(QStringLiteral("\"uniqueID\" must be a non-empty string"));
+    for (auto [key, target] : {std::pair{"vendorId", &model.vendorId}, std::pair{"productId", &model.productId}}) {
+        const auto n = exactInteger(root.value(QLatin1String(key)));
+        if (!n || *n < 0 || *n > 0xFFFF)
+            return Failure::failure(QStringLiteral("\"%1\" must be an integer from 0 to 65535").arg(QLatin1String(key)));
+        *target = static_cast<uint16_t>(*n);
+    }
+
+    QString hex = root.value(QStringLiteral("configurationDescriptor")).toString();
+    hex.remove(QRegularExpression(QStringLiteral("\\s")));
+    static const QRegularExpression hexPattern(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
+    if (!hexPattern.match(hex).hasMatch())
+        return Failure::failure(QStringLiteral("\"configurationDescriptor\" must be a non-empty string of hex byte pairs"));
+    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+    model.configurationDescriptor.assign(bytes.begin(), bytes.end());
+
+    const SimulatedDescriptorBlock block(model.configurationDescriptor);
+    if (!block.error().isEmpty())
+        return Failure::failure(QStringLiteral("configurationDescriptor: ") + block.error());
+    std::vector<SimulatedDescriptorBlock::Entity> entities;
+    QString problem;
+    if (!block.videoControl(model.videoControlInterface, entities, problem))
+        return Failure::failure(QStringLiteral("configurationDescriptor: ") + problem);
+    for (const auto& entity : entities) {
+        if (entity.subtype == 0x02 && entity.terminalType == 0x0201 && model.cameraTerminalID < 0)
+            model.cameraTerminalID = entity.id;
+        if (entity.subtype == 0x05 && model.processingUnitID < 0)
+            model.processingUnitID = entity.id;
+    }
+
+    const QJsonValue controls = root.value(QStringLiteral("controls"));
+    if (!controls.isArray())
+        return Failure::failure(QStringLiteral("\"controls\" must be an array"));
+    std::set<std::pair<uint8_t, uint8_t>> seen;
+    int index = 0;
+    for (const QJsonValue& entry : controls.toArray()) {
+        auto control = parseControl(entry, index++);
+        if (!control)
+            return Failure::failure(control.error());
+        const auto& c = control.value();
+        bool onEntity = false;
+        for (const auto& entity : entities)
+            onEntity = onEntity || entity.id == c.unit;
+        if (!onEntity)
+            return Failure::failure(QStringLiteral("control %1: unit %2 is no terminal or unit of the video-control interface")
+                                        .arg(index - 1)
+                                        .arg(c.unit));
+        if (!seen.insert({c.unit, c.selector}).second)
+            return Failure::failure(QStringLiteral("control %1: unit %2 selector %3 is given twice").arg(index - 1).arg(c.unit).arg(c.selector));
+        model.controls.push_back(c);
+    }
+    return model;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/Expected.h"
+#include "simulator/SimulatedControl.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The contents of a simulated camera's model file (format: simulator/models/README.md),
+// checked for consistency: a complete configuration block with a video-control interface, and
+// controls that live on its terminals and units with values that fit their lengths.
+struct SimulatedCameraModel {
+    QString name;
+    QString uniqueID;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    std::vector<uint8_t> configurationDescriptor;
+    std::vector<SimulatedControl> controls;
+
+    // Found in the descriptor.
+    uint8_t videoControlInterface = 0;
+    int cameraTerminalID = -1;   // the input terminal of type camera (0x0201)
+    int processingUnitID = -1;
+
+    // A clear, one-line reason when the document is not a usable model.
+    static Expected<SimulatedCameraModel, QString> parse(const QByteArray& json);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "simulator/SimulatedCamera.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Simulated cameras for the model tests: a Logitech C270's real descriptor block (camera
+// terminal 1, processing unit 2, video-control interface 0) with all fifteen controls the
+// controller presents, at known values. Tests change a control or drop one before building.
+namespace TestCameras {
+
+constexpr uint8_t CT = 1;
+constexpr uint8_t PU = 2;
+
+// Addresses of the controls, by the controller's property names.
+struct Address {
+    uint8_t unit;
+    uint8_t selector;
+};
+Address address(const QString& property);
+
+// The model of a camera that supports all fifteen settings, every automatic mode off (so that the
+// camera accepts every manual value, also after a reset), as "current (default)":
+// exposureMode manual (shutter priority), exposureTime 300 (166), gain 192 (64), brightness 100
+// (128), contrast 40 (32), saturation 50 (32), sharpness 30 (24), whiteBalanceAuto off (off),
+// whiteBalance 4600 (4000), powerLineFrequency 1 (2), backlightCompensation 1 (0), zoomAbsolute
+// 150 (100), panTiltAbsolute pan 20 deg / tilt -10 deg (0 / 0), focusAuto off (off),
+// focusAbsolute 40 (0).
+QJsonObject fullModel(const QString& uniqueID = QStringLiteral("sim-cam-1"));
+
+// Sets one member ("current", "default", ...) of a control of the model.
+void setMember(QJsonObject& model, const QString& property, const QString& member, const QJsonValue& value);
+// Leaves a control out: the camera stalls every request to it.
+void removeControl(QJsonObject& model, const QString& property);
+
+std::shared_ptr<SimulatedCamera> make(const QJsonObject& model);
+
+// The SET_CUR requests of the log, in order, as (unit, selector) with their data bytes.
+struct Sent {
+    uint8_t unit;
+    uint8_t selector;
+    std::vector<uint8_t> data;
+    bool accepted;
+    friend bool operator==(const Sent&, const Sent&) = default;
+};
+std::vector<Sent> setRequests(const SimulatedCamera& camera);
+// The (unit, selector) of every SET_CUR in the log, in order.
+std::vector<std::pair<uint8_t, uint8_t>> setAddresses(const SimulatedCamera& camera);
+
+// Little-endian bytes of value in length bytes.
+std::vector<uint8_t> le(int64_t value, int length);
+
+} // namespace TestCameras

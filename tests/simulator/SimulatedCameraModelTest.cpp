@@ -1,0 +1,232 @@
+#include "SimulatorTestSupport.h"
+
+#include "simulator/SimulatedDescriptorBlock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <functional>
+
+namespace {
+
+struct ShippedModel {
+    const char* file;
+    uint8_t cameraTerminal;
+    uint8_t processingUnit;
+    int controlCount;
+};
+
+class ShippedModelTest : public ::testing::TestWithParam<ShippedModel> {};
+
+// Every shipped model loads, and its descriptor is a complete block whose video-control
+// interface holds the terminal and unit IDs the model's controls are addressed to.
+TEST_P(ShippedModelTest, LoadsWithConsistentDescriptor)
+{
+    const auto& p = GetParam();
+    auto camera = loadModel(p.file);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->cameraTerminalID(), p.cameraTerminal);
+    EXPECT_EQ(camera->processingUnitID(), p.processingUnit);
+    EXPECT_EQ(camera->videoControlInterface(), 0);
+
+    const auto& block = camera->configurationDescriptor();
+    ASSERT_GE(block.size(), 9u);
+    EXPECT_EQ(block[2] | (block[3] << 8), static_cast<int>(block.size()));
+    SimulatedDescriptorBlock parsed(block);
+    EXPECT_TRUE(parsed.error().isEmpty()) << parsed.error().toStdString();
+    EXPECT_EQ(parsed.descriptors()[1][1], 0x0B) << "an interface association comes first";
+    bool hasStreaming = false;
+    for (const auto& i : parsed.interfaces())
+        hasStreaming = hasStreaming || (i.interfaceClass == 0x0E && i.interfaceSubClass == 0x02);
+    EXPECT_TRUE(hasStreaming);
+
+    EXPECT_EQ(modelObject(p.file).value(QStringLiteral("controls")).toArray().size(), p.controlCount);
+    EXPECT_EQ(camera->modelID(), QStringLiteral("UVC Camera VendorID_%1 ProductID_%2").arg(camera->vendorId()).arg(camera->productId()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ShippedModelTest,
+                         ::testing::Values(ShippedModel{kHdModel, 1, 2, 23}, ShippedModel{kBasicModel, 1, 3, 14},
+                                           ShippedModel{kPtzModel, 1, 3, 15}),
+                         [](const auto& info) { return QFileInfo(QString::fromLatin1(info.param.file)).baseName().remove('-').toStdString(); });
+
+TEST(SimulatedCameraModel, DefaultModelFilesAreTheShippedOnes)
+{
+    QStringList names;
+    for (const QString& path : SimulatedCamera::defaultModelFiles()) {
+        EXPECT_TRUE(SimulatedCamera::fromModelFile(path).hasValue()) << path.toStdString();
+        names << QFileInfo(path).fileName();
+    }
+    EXPECT_TRUE(names.contains(QLatin1String(kHdModel)));
+    EXPECT_TRUE(names.contains(QLatin1String(kBasicModel)));
+    EXPECT_TRUE(names.contains(QLatin1String(kPtzModel)));
+}
+
+// The basic model's extension unit and output terminal come before its input terminal, as in
+// the real Sonix block it is built from.
+TEST(SimulatedCameraModel, BasicModelKeepsTheSonixOrder)
+{
+    auto camera = loadModel(kBasicModel);
+    ASSERT_TRUE(camera);
+    uint8_t vc = 0xFF;
+    std::vector<SimulatedDescriptorBlock::Entity> entities;
+    QString problem;
+    ASSERT_TRUE(SimulatedDescriptorBlock(camera->configurationDescriptor()).videoControl(vc, entities, problem));
+    ASSERT_EQ(entities.size(), 4u);
+    EXPECT_EQ(entities[0].subtype, 0x03);
+    EXPECT_EQ(entities[1].subtype, 0x06);
+    EXPECT_EQ(entities[2].subtype, 0x02);
+    EXPECT_EQ(entities[3].subtype, 0x05);
+}
+
+struct MalformedCase {
+    const char* description;
+    std::function<void(QJsonObject&)> mutate;
+    const char* expectedError; // a part of the message
+};
+
+void replaceControl(QJsonObject& root, const char* name, const std::function<void(QJsonObject&)>& edit)
+{
+    QJsonArray controls = root.value(QStringLiteral("controls")).toArray();
+    for (int i = 0; i < controls.size(); ++i) {
+        QJsonObject c = controls[i].toObject();
+        if (c.value(QStringLiteral("name")).toString() == QLatin1String(name)) {
+            edit(c);
+            controls[i] = c;
+        }
+    }
+    root[QStringLiteral("controls")] = controls;
+}
+
+class MalformedModelTest : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedModelTest, IsRejectedWithAReason)
+{
+    QJsonObject root = modelObject(kHdModel);
+    GetParam().mutate(root);
+    const auto result = SimulatedCamera::fromJson(QJsonDocument(root).toJson());
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().contains(QLatin1String(GetParam().expectedError), Qt::CaseInsensitive))
+        << result.error().toStdString();
+}
+
+void setDescriptor(QJsonObject& root, const QByteArray& hex) { root[QStringLiteral("configurationDescriptor")] = QString::fromLatin1(hex); }
+
+QByteArray hdDescriptorWith(const std::function<void(QByteArray&)>& edit)
+{
+    QByteArray bytes = QByteArray::fromHex(modelObject(kHdModel).value(QStringLiteral("configurationDescriptor")).toString().toLatin1());
+    edit(bytes);
+    return bytes.toHex();
+}
+
+const MalformedCase kMalformedCases[] = {
+    {"missing name", [](QJsonObject& r) { r.remove(QStringLiteral("name")); }, "name"},
+    {"vendor id too large", [](QJsonObject& r) { r[QStringLiteral("vendorId")] = 70000; }, "vendorId"},
+    {"product id a string", [](QJsonObject& r) { r[QStringLiteral("productId")] = QStringLiteral("0x1"); }, "productId"},
+    {"descriptor not hex", [](QJsonObject& r) { setDescriptor(r, "09020z"); }, "hex"},
+    {"descriptor odd digits", [](QJsonObject& r) { setDescriptor(r, "090"); }, "hex"},
+    {"descriptor truncated",
+     [](QJsonObject& r) { setDescriptor(r, hdDescriptorWith([](QByteArray& b) { b.chop(5); })); }, "wTotalLength"},
+    {"descriptor with a zero length",
+     [](QJsonObject& r) { setDescriptor(r, hdDescriptorWith([](QByteArray& b) { b[9] = 0; })); }, "length 0"},
+    {"header total wrong",
+     [](QJsonObject& r) {
+         setDescriptor(r, hdDescriptorWith([](QByteArray& b) {
+             const int header = b.indexOf(QByteArray::fromHex("0d240150"));
+             b[header + 5] = static_cast<char>(b[header + 5] + 1);
+         }));
+     },
+     "header"},
+    {"no video-control interface",
+     [](QJsonObject& r) { setDescriptor(r, hdDescriptorWith([](QByteArray& b) { b[17 + 6] = 0x7F; })); }, "video-control"},
+    {"controls not an array", [](QJsonObject& r) { r[QStringLiteral("controls")] = 3; }, "controls"},
+    {"unit not in descriptor",
+     [](QJsonObject& r) { replaceControl(r, "brightness", [](QJsonObject& c) { c[QStringLiteral("unit")] = 9; }); }, "unit 9"},
+    {"value wider than the control",
+     [](QJsonObject& r) { replaceControl(r, "powerLineFrequency", [](QJsonObject& c) { c[QStringLiteral("maximum")] = 300; }); },
+     "does not fit"},
+    {"fractional value",
+     [](QJsonObject& r) { replaceControl(r, "brightness", [](QJsonObject& c) { c[QStringLiteral("default")] = 1.5; }); },
+     "integer"},
+    {"unsigned range that is negative at its width",
+     [](QJsonObject& r) {
+         replaceControl(r, "brightness", [](QJsonObject& c) { c[QStringLiteral("maximum")] = 65535; });
+     },
+     "minimum is above maximum"},
+    {"current outside range",
+     [](QJsonObject& r) { replaceControl(r, "brightness", [](QJsonObject& c) { c[QStringLiteral("current")] = 300; }); },
+     "valid values"},
+    {"missing maximum",
+     [](QJsonObject& r) { replaceControl(r, "contrast", [](QJsonObject& c) { c.remove(QStringLiteral("maximum")); }); },
+     "maximum"},
+    {"pan/tilt not a pair",
+     [](QJsonObject& r) { replaceControl(r, "panTiltAbsolute", [](QJsonObject& c) { c[QStringLiteral("default")] = 0; }); },
+     "[pan, tilt]"},
+    {"pan/tilt of four bytes",
+     [](QJsonObject& r) { replaceControl(r, "panTiltAbsolute", [](QJsonObject& c) { c[QStringLiteral("length")] = 4; }); },
+     "8 bytes"},
+    {"bitmap default of two modes",
+     [](QJsonObject& r) { replaceControl(r, "aeMode", [](QJsonObject& c) { c[QStringLiteral("default")] = 3; }); },
+     "valid values"},
+    {"unknown type",
+     [](QJsonObject& r) { replaceControl(r, "gain", [](QJsonObject& c) { c[QStringLiteral("type")] = QStringLiteral("float"); }); },
+     "type"},
+    {"same control twice",
+     [](QJsonObject& r) {
+         QJsonArray controls = r.value(QStringLiteral("controls")).toArray();
+         controls.append(controls[0]);
+         r[QStringLiteral("controls")] = controls;
+     },
+     "twice"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedModelTest, ::testing::ValuesIn(kMalformedCases),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.description))
+                                 if (std::isalnum(static_cast<unsigned char>(c)))
+                                     name += c;
+                             return name;
+                         });
+
+TEST(SimulatedCameraModel, NotJsonOrNotAnObjectIsRejected)
+{
+    for (const char* text : {"", "{", "[1,2]", "null", "\xff\xfe"}) {
+        const auto result = SimulatedCamera::fromJson(QByteArray(text));
+        EXPECT_FALSE(result.hasValue()) << text;
+        if (!result.hasValue()) {
+            EXPECT_FALSE(result.error().isEmpty());
+        }
+    }
+}
+
+TEST(SimulatedCameraModel, MissingFileNamesThePath)
+{
+    const auto result = SimulatedCamera::fromModelFile(QStringLiteral("/nonexistent/camera.json"));
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().contains(QLatin1String("/nonexistent/camera.json")));
+}
+
+// Real cameras' descriptor blocks are accepted as they are, so a model can be made from a dump.
+TEST(SimulatedCameraModel, RealDescriptorBlocksAreAccepted)
+{
+    for (const char* file : {"logitech_c270.json", "sonix_canyon_cne_cwc2.json"}) {
+        QFile f(QStringLiteral(CORVANE_REALCAMS_DIR "/") + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QJsonObject real = QJsonDocument::fromJson(f.readAll()).object();
+        QJsonObject model;
+        model[QStringLiteral("name")] = real.value(QStringLiteral("name"));
+        model[QStringLiteral("uniqueID")] = QStringLiteral("real");
+        model[QStringLiteral("vendorId")] = real.value(QStringLiteral("idVendor"));
+        model[QStringLiteral("productId")] = real.value(QStringLiteral("idProduct"));
+        model[QStringLiteral("configurationDescriptor")] = real.value(QStringLiteral("config_descriptor_hex"));
+        model[QStringLiteral("controls")] = QJsonArray();
+        const auto camera = SimulatedCamera::fromJson(QJsonDocument(model).toJson());
+        ASSERT_TRUE(camera.hasValue()) << file << ": " << camera.error().toStdString();
+        const QJsonObject expected = real.value(QStringLiteral("expected")).toObject();
+        EXPECT_EQ(camera.value()->cameraTerminalID(), expected.value(QStringLiteral("camera_terminal_id")).toInt());
+        EXPECT_EQ(camera.value()->processingUnitID(), expected.value(QStringLiteral("processing_unit_id")).toInt());
+    }
+}
+
+} // namespace
