@@ -108,7 +108,8 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
   echo "MARK application" >>"$results/responder.log"
   begin=$(date +%s.%N)
-  timeout -s INT 8 "$CORVANE_APP" >"$results/app.log" 2>&1
+  # Loading the application over 9p in an emulated machine takes seconds of its own.
+  timeout -s INT 20 "$CORVANE_APP" >"$results/app.log" 2>&1
   app_status=$?
   ran=$(awk -v now="$(date +%s.%N)" -v start="$begin" 'BEGIN { printf "%d", now - start }')
   pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
