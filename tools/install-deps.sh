@@ -19,6 +19,8 @@ packages=(
   xvfb xauth x11-utils imagemagick dbus
   # autostart entries: the reference validator and a desktop's launcher (gio) check them
   desktop-file-utils libglib2.0-bin
+  # the real-kernel camera test: an emulated machine, its initramfs, udev as on a desktop
+  qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils udev
   # sanitizer runtime for the fuzz target
   libclang-rt-14-dev
 )

@@ -2,7 +2,10 @@
 
 #include "platform/V4l2CaptureDeviceHandle.h"
 
+#include <QDir>
+#include <QFileSystemWatcher>
 #include <QMediaDevices>
+#include <QTimer>
 
 namespace {
 QString nodeOf(const PlatformCaptureDevice& device)
@@ -30,6 +33,31 @@ MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, L
     : CameraDiscovery(parent), m_mapper(std::move(mapper)), m_lister(std::move(lister))
 {
     m_devices = listDevices();
+    watchDeviceFolder();
+}
+
+void MultimediaCameraDiscovery::watchDeviceFolder()
+{
+    // Qt learns of an unplugged camera from udev through GStreamer, which can lag or miss it
+    // while the node is long gone. A change in the device folder also takes a new listing
+    // (coalesced: a camera brings and takes several nodes at once).
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(250);
+    connect(settle, &QTimer::timeout, this, &MultimediaCameraDiscovery::refresh);
+    // The folder changes for every terminal opened; only a change of the video nodes counts.
+    auto videoNodes = [root = m_mapper.devRoot()] {
+        return QDir(root).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    };
+    auto* watcher = new QFileSystemWatcher(QStringList{m_mapper.devRoot()}, this);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, settle,
+            [settle, videoNodes, seen = videoNodes()]() mutable {
+                QStringList now = videoNodes();
+                if (now != seen) {
+                    seen = std::move(now);
+                    settle->start();
+                }
+            });
 }
 
 MultimediaCameraDiscovery::~MultimediaCameraDiscovery() = default;
@@ -42,12 +70,42 @@ QList<MultimediaCameraDiscovery::Input> MultimediaCameraDiscovery::qtInputs()
     return inputs;
 }
 
+std::optional<SysfsVideoDevice> MultimediaCameraDiscovery::nodeFor(const Input& input,
+                                                                  QList<SysfsVideoDevice>& unclaimed) const
+{
+    // A backend whose camera ids are node paths names its node.
+    if (input.id.startsWith(QLatin1Char('/'))) {
+        auto mapped = m_mapper.map(input.id);
+        if (mapped) {
+            unclaimed.removeIf([&](const SysfsVideoDevice& d) { return d.nodeName == mapped->nodeName; });
+        }
+        return mapped;
+    }
+    // Qt's GStreamer backend numbers its cameras instead. Its description is the driver's card
+    // name, which sysfs keeps as the node's `name`: the first capture node of that name not yet
+    // taken is this camera. Identical cameras share a name; they are taken in node order.
+    for (qsizetype i = 0; i < unclaimed.size(); ++i) {
+        if (unclaimed[i].name == input.description)
+            return unclaimed.takeAt(i);
+    }
+    return std::nullopt;
+}
+
 QList<PlatformCaptureDevice> MultimediaCameraDiscovery::listDevices() const
 {
+    const QList<Input> inputs = m_lister();
+    QList<SysfsVideoDevice> unclaimed;
+    if (std::any_of(inputs.cbegin(), inputs.cend(), [](const Input& i) { return !i.id.startsWith(QLatin1Char('/')); }))
+        unclaimed = m_mapper.captureDevices();
+
     QList<PlatformCaptureDevice> devices;
-    for (const Input& input : m_lister()) {
-        auto mapped = m_mapper.map(input.id);
+    for (const Input& input : inputs) {
+        auto mapped = nodeFor(input, unclaimed);
         if (mapped && !mapped->isCapture)
+            continue;
+        // A numbered camera without a node is one whose node has just gone (Qt learns of an
+        // unplugged camera after sysfs does); listing it would bring back a phantom.
+        if (!mapped && !input.id.startsWith(QLatin1Char('/')))
             continue;
         PlatformCaptureDevice device;
         device.localizedName = input.description;
@@ -56,10 +114,10 @@ QList<PlatformCaptureDevice> MultimediaCameraDiscovery::listDevices() const
             device.modelID = mapped->modelID();
             device.handle = std::make_shared<V4l2CaptureDeviceHandle>(std::move(*mapped), m_mapper, input.camera);
         } else {
-            // Not a video node sysfs knows: listed under Qt's own id, without controls.
+            // A camera sysfs does not know: listed under Qt's own id, without controls.
             SysfsVideoDevice unknown;
             unknown.nodePath = input.id;
-            device.uniqueID = input.id;
+            device.uniqueID = QStringLiteral("qt-") + input.id;
             device.modelID = QStringLiteral("V4L2 Camera (unknown)");
             device.handle = std::make_shared<V4l2CaptureDeviceHandle>(std::move(unknown), m_mapper, input.camera);
         }

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QMediaDevices;
 
@@ -18,7 +19,7 @@ class MultimediaCameraDiscovery : public CameraDiscovery {
 public:
     // What the camera framework says about one camera.
     struct Input {
-        QString id;          // the node, e.g. "/dev/video0"
+        QString id;          // the node ("/dev/video0") or the backend's own number ("0")
         QString description; // the display name
         QCameraDevice camera;
     };
@@ -37,7 +38,9 @@ public:
 
 private:
     QList<PlatformCaptureDevice> listDevices() const;
+    std::optional<SysfsVideoDevice> nodeFor(const Input& input, QList<SysfsVideoDevice>& unclaimed) const;
     static QList<Input> qtInputs();
+    void watchDeviceFolder();
 
     SysfsCameraMapper m_mapper;
     Lister m_lister;

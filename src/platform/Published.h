@@ -33,11 +33,12 @@ public:
     {
         if (m_willChange)
             m_willChange();
-        // A handler may cancel subscriptions (its own or others') while it runs.
-        auto snapshot = *m_subscribers;
-        for (auto& [id, handler] : snapshot) {
+        // A handler may cancel subscriptions (its own or others') while it runs, so deliver over
+        // a snapshot; the snapshot shares the handlers, so a stateful handler keeps its state.
+        const auto snapshot = *m_subscribers;
+        for (const auto& [id, handler] : snapshot) {
             if (m_subscribers->count(id))
-                handler(value);
+                (*handler)(value);
         }
         m_value = std::move(value);
         if (m_didChange) {
@@ -58,8 +59,9 @@ public:
     [[nodiscard]] Subscription subscribe(Handler handler)
     {
         const auto id = m_nextId++;
-        (*m_subscribers)[id] = handler;
-        handler(m_value);
+        auto shared = std::make_shared<Handler>(std::move(handler));
+        (*m_subscribers)[id] = shared;
+        (*shared)(m_value);
         std::weak_ptr<Subscribers> weak = m_subscribers;
         return Subscription([weak, id] {
             if (auto subscribers = weak.lock())
@@ -68,7 +70,7 @@ public:
     }
 
 private:
-    using Subscribers = std::map<unsigned long long, Handler>;
+    using Subscribers = std::map<unsigned long long, std::shared_ptr<Handler>>;
 
     T m_value;
     std::function<void()> m_willChange;

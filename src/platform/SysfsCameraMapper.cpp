@@ -84,6 +84,7 @@ std::optional<SysfsVideoDevice> SysfsCameraMapper::map(const QString& nodePath) 
     device.nodePath = m_devRoot + QLatin1Char('/') + name;
     device.sysfsPath = classEntry.canonicalFilePath();
     device.nodeIndex = readAttribute(device.sysfsPath, "index").toInt();
+    device.name = readAttribute(device.sysfsPath, "name");
     device.isCapture = isCaptureNode(device.nodePath, device.sysfsPath);
 
     const QFileInfo parentLink(device.sysfsPath + QStringLiteral("/device"));

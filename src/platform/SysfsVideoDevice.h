@@ -10,6 +10,7 @@ struct SysfsVideoDevice {
     QString nodeName;   // "video0"
     QString nodePath;   // the node to open, under the device root
     QString sysfsPath;  // the node's own sysfs folder (resolved)
+    QString name;       // the node's name in sysfs: the driver's card name
     int nodeIndex = 0;  // the node's index within its parent device (sysfs `index`)
     bool isCapture = false;
 

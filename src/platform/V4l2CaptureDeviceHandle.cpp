@@ -1,6 +1,7 @@
 #include "platform/V4l2CaptureDeviceHandle.h"
 
 #include "platform/V4l2DeviceAccess.h"
+#include "platform/LibusbDeviceAtAddress.h"
 #include "platform/QtCameraVideoInput.h"
 
 V4l2CaptureDeviceHandle::V4l2CaptureDeviceHandle(SysfsVideoDevice device, SysfsCameraMapper mapper, QCameraDevice camera)
@@ -19,6 +20,9 @@ std::unique_ptr<UsbDeviceAccess> V4l2CaptureDeviceHandle::openUsbDevice(uint16_t
         return V4l2DeviceAccess::create(m_device.nodePath, UsbDescriptorFile(m_device.descriptors),
                                         m_device.interfaceNumber, m_device.activeConfiguration, m_mapper.opener());
     }
+    // No driver holds the interface (the UVC driver was unbound): raw class requests reach it.
+    if (driver.isEmpty())
+        return openUsbDeviceAt(m_device.busNumber, m_device.deviceAddress, vendorId, productId);
     // Another driver holds the interface: the kernel lets no one else send it class requests.
     return nullptr;
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
 
 namespace {
 
@@ -76,8 +80,34 @@ TEST_F(MultimediaCameraDiscoveryTest, AnInputSysfsDoesNotKnowIsListedWithoutCont
     inputs = {{QStringLiteral("/dev/video9"), QStringLiteral("Virtual"), {}}};
     auto d = discovery();
     ASSERT_EQ(d->devices().size(), 1);
-    EXPECT_EQ(d->devices()[0].uniqueID, QStringLiteral("/dev/video9"));
+    EXPECT_EQ(d->devices()[0].uniqueID, QStringLiteral("qt-/dev/video9"));
     EXPECT_FALSE(d->devices()[0].handle->openUsbDevice(0x046d, 0x0825));
+}
+
+// Qt's GStreamer backend numbers its cameras ("0", "1", ...) and describes each by the driver's
+// card name, which sysfs keeps as the node's name.
+TEST_F(MultimediaCameraDiscoveryTest, NumberedInputsAreMatchedToCaptureNodesByName)
+{
+    inputs = {{QStringLiteral("0"), QStringLiteral("Fake Camera"), {}},
+              {QStringLiteral("1"), QStringLiteral("Fake Camera"), {}},
+              {QStringLiteral("2"), QStringLiteral("Another Camera"), {}}};
+    auto d = discovery();
+    const auto devices = d->devices();
+    ASSERT_EQ(devices.size(), 2) << "a numbered camera without a node of its name is one going away";
+    EXPECT_EQ(nodeOf(devices[0]), QStringLiteral("video0")) << "identical cameras are taken in node order";
+    EXPECT_EQ(nodeOf(devices[1]), QStringLiteral("video2")) << "metadata nodes are never taken";
+    EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
+    EXPECT_TRUE(devices[1].handle->openUsbDevice(0x046d, 0x0825));
+
+    // Qt still lists both while the second's node is already gone: only the first remains.
+    tree.removeNode(QStringLiteral("video2"));
+    tree.removeNode(QStringLiteral("video3"));
+    Announcements seen(d.get());
+    d->refresh();
+    ASSERT_EQ(seen.disconnected.size(), 1);
+    EXPECT_EQ(seen.disconnected[0].uniqueID, devices[1].uniqueID);
+    EXPECT_TRUE(seen.connected.isEmpty());
+    EXPECT_EQ(d->devices().size(), 1);
 }
 
 TEST_F(MultimediaCameraDiscoveryTest, ChangesOfTheListBecomeConnectAndDisconnectEvents)
@@ -129,6 +159,38 @@ TEST_F(MultimediaCameraDiscoveryTest, ACameraBackOnAnotherNodeBetweenTwoListings
     const auto back = connected[0];
     EXPECT_EQ(back.uniqueID, before[0].uniqueID);
     EXPECT_EQ(nodeOf(back), QStringLiteral("video4"));
+}
+
+TEST_F(MultimediaCameraDiscoveryTest, ANodeLeavingTheDeviceFolderTakesANewListing)
+{
+    for (const char* node : {"video0", "video1", "video2", "video3"}) {
+        QFile file(tree.devRoot() + QLatin1Char('/') + QLatin1String(node));
+        file.open(QIODevice::WriteOnly);
+    }
+    auto d = discovery();
+    Announcements seen(d.get());
+
+    // Another file in the folder (a terminal opened) takes no new listing...
+    inputs.removeFirst();
+    QFile(tree.devRoot() + QStringLiteral("/pts0")).open(QIODevice::WriteOnly);
+    QEventLoop pause;
+    QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+    pause.exec();
+    EXPECT_TRUE(seen.disconnected.isEmpty());
+
+    // ...the camera's nodes going away does, without waiting for the camera framework's signal.
+    QFile::remove(tree.devRoot() + QStringLiteral("/video0"));
+    QFile::remove(tree.devRoot() + QStringLiteral("/video1"));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(d.get(), &CameraDiscovery::deviceDisconnected, &loop, &QEventLoop::quit);
+    limit.start(10000);
+    if (seen.disconnected.isEmpty())
+        loop.exec();
+    ASSERT_EQ(seen.disconnected.size(), 1);
+    EXPECT_EQ(d->devices().size(), 1);
 }
 
 TEST(MultimediaCameraDiscovery, WithoutCamerasListsNothing)

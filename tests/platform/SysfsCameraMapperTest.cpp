@@ -201,6 +201,10 @@ TEST_F(SysfsCameraMapperTest, HandleReachesOnlyItsOwnDeviceWhileTheUvcDriverHold
 
     tree.setDriver(interface, QStringLiteral("usbfs"));
     EXPECT_FALSE(handle.openUsbDevice(0x046d, 0x0825)) << "another driver took the interface";
+    // Without a driver the device is opened raw at its bus address; this machine has no such
+    // device, so the answer is none (the real-kernel test opens a real one).
+    tree.setDriver(interface, QString());
+    EXPECT_FALSE(handle.openUsbDevice(0x046d, 0x0825));
 }
 
 TEST_F(SysfsCameraMapperTest, DeviceAccessOpensTheNodeOnlyForTheVideoControlInterface)

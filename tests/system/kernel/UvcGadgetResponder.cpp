@@ -1,0 +1,418 @@
+// The device side of the real-kernel camera test: answers the UVC requests that reach the USB
+// gadget's UVC function (through its video node) from a simulated camera model, and logs every
+// request with its bytes and result, so a test can check exactly what reached the camera.
+//
+//   corvane-uvc-responder --describe MODEL
+//       prints "<vendor hex> <product hex> <processing unit bmControls> <camera terminal bmControls>"
+//       (bitmaps as comma-separated hex bytes) for configuring the gadget
+//   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...
+//       answers requests until the gadget is gone or the process is terminated
+//
+// The gadget's UVC function has a fixed topology: camera terminal 1, processing unit 2, output
+// terminal 3, video-control interface 0, streaming interface 1. Requests are handed to the
+// model addressed to the model's own terminal and unit IDs.
+
+#include "simulator/SimulatedCamera.h"
+#include "platform/UniqueFd.h"
+
+#include <linux/usb/ch9.h>
+#include <linux/usb/g_uvc.h>
+#include <linux/usb/video.h>
+#include <linux/videodev2.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint8_t kGadgetTerminal = 1;
+constexpr uint8_t kGadgetProcessingUnit = 2;
+constexpr uint8_t kControlInterface = 0;
+
+// bmControls bit of each camera terminal selector (UVC 1.5, Table 3-6).
+const std::map<int, int> kTerminalBits{{0x01, 0}, {0x02, 1}, {0x03, 2}, {0x04, 3}, {0x05, 4}, {0x06, 5},
+                                       {0x07, 6}, {0x09, 7}, {0x0A, 8}, {0x0B, 9}, {0x0C, 10}, {0x0D, 11},
+                                       {0x0E, 12}, {0x0F, 13}, {0x10, 14}, {0x08, 17}, {0x11, 18}};
+// bmControls bit of each processing unit selector (UVC 1.5, Table 3-8).
+const std::map<int, int> kProcessingBits{{0x02, 0}, {0x03, 1}, {0x06, 2}, {0x07, 3}, {0x08, 4}, {0x09, 5},
+                                         {0x0A, 6}, {0x0C, 7}, {0x01, 8}, {0x04, 9}, {0x05, 10}, {0x10, 11},
+                                         {0x0B, 12}, {0x0D, 13}, {0x0E, 14}, {0x0F, 15}, {0x13, 18}};
+
+struct ModelFacts {
+    uint16_t vendorId = 0, productId = 0;
+    int terminalID = -1, processingUnitID = -1;
+    QJsonArray controls;
+};
+
+// The model's own IDs, from its configuration block: the first camera-type input terminal and
+// the first processing unit of the video-control interface.
+ModelFacts readModel(const QString& path)
+{
+    ModelFacts facts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return facts;
+    const QJsonObject model = QJsonDocument::fromJson(file.readAll()).object();
+    facts.vendorId = uint16_t(model.value(QStringLiteral("vendorId")).toInt());
+    facts.productId = uint16_t(model.value(QStringLiteral("productId")).toInt());
+    facts.controls = model.value(QStringLiteral("controls")).toArray();
+    const QByteArray block = QByteArray::fromHex(model.value(QStringLiteral("configurationDescriptor")).toString().toLatin1());
+    for (qsizetype i = 0; i + 3 < block.size();) {
+        const int length = uint8_t(block[i]);
+        if (length < 2 || i + length > block.size())
+            break;
+        if (uint8_t(block[i + 1]) == 0x24) {
+            const int subtype = uint8_t(block[i + 2]);
+            if (subtype == 0x02 && length >= 6 && facts.terminalID < 0 && uint8_t(block[i + 4]) == 0x01
+                && uint8_t(block[i + 5]) == 0x02)
+                facts.terminalID = uint8_t(block[i + 3]);
+            else if (subtype == 0x05 && facts.processingUnitID < 0)
+                facts.processingUnitID = uint8_t(block[i + 3]);
+        }
+        i += length;
+    }
+    return facts;
+}
+
+// The gadget takes bmControls as one byte per line, at most bControlSize bytes (2 for its
+// processing unit, 3 for its camera terminal); controls beyond that cannot be announced.
+QString bitmapText(uint32_t bits, int bytes)
+{
+    QStringList parts;
+    for (int i = 0; i < bytes; ++i)
+        parts << QStringLiteral("0x%1").arg((bits >> (8 * i)) & 0xFF, 2, 16, QLatin1Char('0'));
+    return parts.join(QLatin1Char(','));
+}
+
+int describe(const QString& modelPath)
+{
+    const ModelFacts facts = readModel(modelPath);
+    if (facts.terminalID < 0 && facts.processingUnitID < 0) {
+        std::fprintf(stderr, "responder: %s is no usable model\n", qPrintable(modelPath));
+        return 1;
+    }
+    uint32_t terminal = 0, processing = 0;
+    for (const auto& value : facts.controls) {
+        const QJsonObject control = value.toObject();
+        const int unit = control.value(QStringLiteral("unit")).toInt();
+        const int selector = control.value(QStringLiteral("selector")).toInt();
+        if (unit == facts.terminalID && kTerminalBits.count(selector))
+            terminal |= 1u << kTerminalBits.at(selector);
+        if (unit == facts.processingUnitID && kProcessingBits.count(selector))
+            processing |= 1u << kProcessingBits.at(selector);
+    }
+    std::printf("%04x %04x %s|%s\n", facts.vendorId, facts.productId, qPrintable(bitmapText(processing, 2)),
+                qPrintable(bitmapText(terminal, 3)));
+    return 0;
+}
+
+// The streaming interface's probe and commit state (UVC 1.5, 4.3.1.1): one uncompressed format,
+// one frame, 30 frames a second, as the gadget's streaming descriptors declare.
+struct StreamingState {
+    uvc_streaming_control probe{};
+    uvc_streaming_control commit{};
+    StreamingState()
+    {
+        probe.bmHint = 1;
+        probe.bFormatIndex = 1;
+        probe.bFrameIndex = 1;
+        probe.dwFrameInterval = 333333;
+        probe.dwMaxVideoFrameSize = 640 * 360 * 2;
+        probe.dwMaxPayloadTransferSize = 3072;
+        commit = probe;
+    }
+};
+
+class Responder {
+public:
+    Responder(std::shared_ptr<SimulatedCamera> camera, const ModelFacts& facts, std::FILE* log,
+              std::set<std::pair<int, int>> stalled)
+        : m_camera(std::move(camera)), m_facts(facts), m_log(log), m_stalled(std::move(stalled))
+    {
+    }
+
+    // Fills `response` for a setup packet: length = bytes to send (IN), wLength to accept the
+    // data stage (OUT), or -EL2HLT to stall.
+    void setup(const usb_ctrlrequest& request, uvc_request_data& response)
+    {
+        m_pending = request;
+        m_hasPending = false;
+        std::memset(&response, 0, sizeof response);
+        const uint8_t interfaceNumber = request.wIndex & 0xFF;
+        const uint8_t entity = request.wIndex >> 8;
+        const uint8_t selector = request.wValue >> 8;
+        const bool in = request.bRequestType & USB_DIR_IN;
+        const uint16_t length = std::min<uint16_t>(request.wLength, sizeof response.data);
+
+        if ((request.bRequestType & USB_TYPE_MASK) != USB_TYPE_CLASS) {
+            stall(request, response, "not a class request");
+            return;
+        }
+        if (interfaceNumber != kControlInterface) {
+            streaming(request, response, selector, length, in);
+            return;
+        }
+        if (entity == 0) {
+            // VC_REQUEST_ERROR_CODE_CONTROL: the driver reads it after every stall.
+            if (selector == UVC_VC_REQUEST_ERROR_CODE_CONTROL && in && request.bRequest == UVC_GET_CUR) {
+                response.data[0] = m_lastError;
+                response.length = 1;
+                logLine(request, "ok", response.data, 1);
+            } else if (selector == UVC_VC_REQUEST_ERROR_CODE_CONTROL && in && request.bRequest == UVC_GET_INFO) {
+                response.data[0] = 0x01;
+                response.length = 1;
+                logLine(request, "ok", response.data, 1);
+            } else {
+                stall(request, response, "interface control");
+            }
+            return;
+        }
+
+        const int modelUnit = entity == kGadgetTerminal ? m_facts.terminalID
+            : entity == kGadgetProcessingUnit          ? m_facts.processingUnitID
+                                                        : -1;
+        if (modelUnit < 0 || m_stalled.count({entity, selector})) {
+            m_lastError = 0x06; // invalid control
+            stall(request, response, "stalled control");
+            return;
+        }
+        if (!in) {
+            // SET_CUR: the payload comes as a data event; accept the data stage now.
+            m_pending.wIndex = uint16_t(modelUnit << 8 | (request.wIndex & 0xFF));
+            m_hasPending = true;
+            response.length = request.wLength;
+            return;
+        }
+        UsbDevRequest uvc;
+        uvc.bmRequestType = request.bRequestType;
+        uvc.bRequest = request.bRequest;
+        uvc.wValue = request.wValue;
+        uvc.wIndex = uint16_t(modelUnit << 8 | (request.wIndex & 0xFF));
+        uvc.wLength = length;
+        uvc.pData = response.data;
+        const UsbError result = m_camera->handleRequest(uvc);
+        if (result != UsbError::Ok) {
+            m_lastError = 0x06;
+            stall(request, response, toString(result));
+            return;
+        }
+        m_lastError = 0;
+        response.length = int32_t(uvc.wLenDone);
+        logLine(request, "ok", response.data, uvc.wLenDone);
+    }
+
+    // The data stage of a SET_CUR.
+    void data(const uvc_request_data& payload)
+    {
+        if (!m_hasPending)
+            return;
+        m_hasPending = false;
+        const uint8_t interfaceNumber = m_pending.wIndex & 0xFF;
+        uint8_t bytes[64] = {};
+        const int length = std::clamp<int>(payload.length, 0, int(sizeof payload.data));
+        std::memcpy(bytes, payload.data, size_t(length));
+        if (interfaceNumber != kControlInterface) {
+            const uint8_t selector = m_pending.wValue >> 8;
+            auto& target = selector == UVC_VS_COMMIT_CONTROL ? m_streaming.commit : m_streaming.probe;
+            std::memcpy(&target, bytes, std::min<size_t>(size_t(length), sizeof target));
+            logLine(m_original, "ok", bytes, uint32_t(length));
+            return;
+        }
+        UsbDevRequest uvc;
+        uvc.bmRequestType = m_pending.bRequestType;
+        uvc.bRequest = m_pending.bRequest;
+        uvc.wValue = m_pending.wValue;
+        uvc.wIndex = m_pending.wIndex;
+        uvc.wLength = uint16_t(length);
+        uvc.pData = bytes;
+        const UsbError result = m_camera->handleRequest(uvc);
+        // The data stage is already accepted; a refused value shows in the error code the
+        // driver reads next, as on a camera that stalls the status stage.
+        m_lastError = result == UsbError::Ok ? 0 : 0x04;
+        logLine(m_original, result == UsbError::Ok ? "ok" : toString(result), bytes, uint32_t(length));
+    }
+
+    void remember(const usb_ctrlrequest& request) { m_original = request; }
+
+    void note(const char* text)
+    {
+        std::fprintf(m_log, "EVENT %s\n", text);
+        std::fflush(m_log);
+    }
+
+private:
+    void streaming(const usb_ctrlrequest& request, uvc_request_data& response, uint8_t selector, uint16_t length, bool in)
+    {
+        if (selector != UVC_VS_PROBE_CONTROL && selector != UVC_VS_COMMIT_CONTROL) {
+            stall(request, response, "streaming control");
+            return;
+        }
+        if (!in) {
+            m_hasPending = true;
+            response.length = request.wLength;
+            return;
+        }
+        const auto& source = selector == UVC_VS_COMMIT_CONTROL ? m_streaming.commit : m_streaming.probe;
+        if (request.bRequest == UVC_GET_INFO) {
+            response.data[0] = 0x03;
+            response.length = 1;
+        } else if (request.bRequest == UVC_GET_LEN) {
+            response.data[0] = uint8_t(sizeof source);
+            response.length = 2;
+        } else {
+            const StreamingState defaults;
+            const auto& answer = request.bRequest == UVC_GET_CUR ? source : defaults.probe;
+            response.length = std::min<int32_t>(length, int32_t(sizeof answer));
+            std::memcpy(response.data, &answer, size_t(response.length));
+        }
+        logLine(request, "ok", response.data, uint32_t(response.length));
+    }
+
+    void stall(const usb_ctrlrequest& request, uvc_request_data& response, const char* why)
+    {
+        response.length = -EL2HLT;
+        logLine(request, "stall", nullptr, 0, why);
+    }
+
+    void logLine(const usb_ctrlrequest& r, const char* result, const uint8_t* bytes, uint32_t count,
+                 const char* why = nullptr)
+    {
+        std::fprintf(m_log, "REQ %02x %02x %04x %04x %u %s", r.bRequestType, r.bRequest, r.wValue, r.wIndex,
+                     r.wLength, result);
+        std::fprintf(m_log, " ");
+        for (uint32_t i = 0; i < count; ++i)
+            std::fprintf(m_log, "%02x", bytes[i]);
+        if (why)
+            std::fprintf(m_log, " (%s)", why);
+        std::fprintf(m_log, "\n");
+        std::fflush(m_log);
+    }
+
+    std::shared_ptr<SimulatedCamera> m_camera;
+    ModelFacts m_facts;
+    std::FILE* m_log;
+    std::set<std::pair<int, int>> m_stalled;
+    StreamingState m_streaming;
+    usb_ctrlrequest m_pending{};
+    usb_ctrlrequest m_original{};
+    bool m_hasPending = false;
+    uint8_t m_lastError = 0;
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled)
+{
+    auto camera = SimulatedCamera::fromModelFile(modelPath);
+    if (!camera) {
+        std::fprintf(stderr, "responder: %s\n", qPrintable(camera.error()));
+        return 1;
+    }
+    const ModelFacts facts = readModel(modelPath);
+    std::FILE* log = std::fopen(qPrintable(logPath), "a");
+    if (!log) {
+        std::perror("responder: log");
+        return 1;
+    }
+    UniqueFd node(::open(qPrintable(nodePath), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    if (!node.isValid()) {
+        std::perror("responder: gadget node");
+        return 1;
+    }
+    for (uint32_t type : {UVC_EVENT_CONNECT, UVC_EVENT_DISCONNECT, UVC_EVENT_SETUP, UVC_EVENT_DATA,
+                          UVC_EVENT_STREAMON, UVC_EVENT_STREAMOFF}) {
+        v4l2_event_subscription subscription{};
+        subscription.type = type;
+        if (::ioctl(node.get(), VIDIOC_SUBSCRIBE_EVENT, &subscription) < 0) {
+            std::perror("responder: subscribe");
+            return 1;
+        }
+    }
+    Responder responder(camera.value(), facts, log, std::move(stalled));
+    responder.note("ready");
+    std::printf("responder: ready\n");
+    std::fflush(stdout);
+
+    while (!g_stop) {
+        pollfd p{node.get(), POLLPRI, 0};
+        const int ready = ::poll(&p, 1, 500);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            break;
+        v4l2_event event{};
+        while (::ioctl(node.get(), VIDIOC_DQEVENT, &event) == 0) {
+            auto* uvcEvent = reinterpret_cast<uvc_event*>(&event.u.data);
+            uvc_request_data response{};
+            switch (event.type) {
+            case UVC_EVENT_SETUP:
+                responder.remember(uvcEvent->req);
+                responder.setup(uvcEvent->req, response);
+                if (::ioctl(node.get(), UVCIOC_SEND_RESPONSE, &response) < 0)
+                    std::perror("responder: send response");
+                break;
+            case UVC_EVENT_DATA:
+                responder.data(uvcEvent->data);
+                break;
+            case UVC_EVENT_CONNECT:
+                responder.note("connect");
+                break;
+            case UVC_EVENT_DISCONNECT:
+                responder.note("disconnect");
+                break;
+            case UVC_EVENT_STREAMON:
+                responder.note("streamon");
+                break;
+            case UVC_EVENT_STREAMOFF:
+                responder.note("streamoff");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    responder.note("stop");
+    std::fclose(log);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QLatin1String("--describe"))
+        return describe(args[1]);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...\n", argv[0]);
+        return 2;
+    }
+    std::set<std::pair<int, int>> stalled;
+    for (int i = 3; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--stall")) {
+            const QStringList parts = args[i + 1].split(QLatin1Char(':'));
+            if (parts.size() == 2)
+                stalled.insert({parts[0].toInt(nullptr, 0), parts[1].toInt(nullptr, 0)});
+        }
+    }
+    std::signal(SIGTERM, [](int) { g_stop = 1; });
+    std::signal(SIGINT, [](int) { g_stop = 1; });
+    return serve(args[0], args[1], args[2], std::move(stalled));
+}

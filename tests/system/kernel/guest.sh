@@ -1,0 +1,141 @@
+#!/bin/bash
+# Runs inside the test guest, chrooted into the host's (read-only) root, as root.
+# Environment: CORVANE_BUILD_DIR, CORVANE_SOURCE_DIR, CORVANE_MODEL, CORVANE_RESPONDER,
+# CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional).
+# Results go to /tmp/results: responder.log (every request that reached the camera),
+# v4l2-ctl.txt, test.log / app.log, and steps.log (what was done, with times).
+set -u
+results=/tmp/results
+export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime XDG_CONFIG_HOME=/tmp/config XDG_DATA_HOME=/tmp/data
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+start=$(date +%s.%N)
+step() { echo "$(awk -v now="$(date +%s.%N)" -v start="$start" 'BEGIN { printf "%6.2f", now - start }') $*" | tee -a "$results/steps.log"; }
+fail() { step "FAILED: $*"; exit 1; }
+
+# udev, as on a desktop: Qt Multimedia learns of cameras coming and going from its events.
+if [ -x /lib/systemd/systemd-udevd ] && [ -z "${CORVANE_NO_UDEV:-}" ]; then
+  /lib/systemd/systemd-udevd --daemon >/dev/null 2>&1 && step "udevd started"
+fi
+
+# The camera: a configfs UVC gadget whose controls are the model's.
+read -r vid pid bitmaps < <("$CORVANE_RESPONDER" --describe "$CORVANE_MODEL") || fail "model"
+pu_bits="${bitmaps%%|*}"
+ct_bits="${bitmaps##*|}"
+g=/sys/kernel/config/usb_gadget/corvane
+mkdir "$g" || fail "configfs gadget"
+echo "0x$vid" >"$g/idVendor"
+echo "0x$pid" >"$g/idProduct"
+mkdir -p "$g/strings/0x409"
+echo "CORVANE-KERNEL-0001" >"$g/strings/0x409/serialnumber"
+echo "Corvane" >"$g/strings/0x409/manufacturer"
+echo "Kernel Test Camera" >"$g/strings/0x409/product"
+mkdir -p "$g/configs/c.1"
+f="$g/functions/uvc.0"
+mkdir "$f" || fail "uvc function"
+tr ',' '\n' <<<"$pu_bits" >"$f/control/processing/default/bmControls" || step "processing unit bmControls not writable"
+tr ',' '\n' <<<"$ct_bits" >"$f/control/terminal/camera/default/bmControls" || step "camera terminal bmControls not writable"
+step "controls: processing unit [$(tr '\n' ' ' <"$f/control/processing/default/bmControls")] camera terminal [$(tr '\n' ' ' <"$f/control/terminal/camera/default/bmControls")]"
+frame="$f/streaming/uncompressed/u/360p"
+mkdir -p "$frame"
+echo 640 >"$frame/wWidth"
+echo 360 >"$frame/wHeight"
+echo 333333 >"$frame/dwFrameInterval"
+echo 333333 >"$frame/dwDefaultFrameInterval"
+echo $((640 * 360 * 2)) >"$frame/dwMaxVideoFrameBufferSize"
+mkdir "$f/streaming/header/h"
+ln -s "$f/streaming/uncompressed/u" "$f/streaming/header/h/u"
+for c in fs hs ss; do ln -s "$f/streaming/header/h" "$f/streaming/class/$c/h"; done
+mkdir "$f/control/header/h"
+for c in fs ss; do ln -s "$f/control/header/h" "$f/control/class/$c/h"; done
+ln -s "$f" "$g/configs/c.1/uvc.0"
+echo usbip-vudc.0 >"$g/UDC" || fail "binding the gadget to usbip-vudc"
+gadget_node=""
+for n in /sys/class/video4linux/video*; do [ -e "$n" ] && gadget_node="/dev/$(basename "$n")"; done
+[ -n "$gadget_node" ] || fail "no gadget video node"
+step "gadget bound, its node $gadget_node"
+
+# The device side answers from the model; one control is stalled to stand for one the camera
+# claims but refuses.
+"$CORVANE_RESPONDER" "$CORVANE_MODEL" "$gadget_node" "$results/responder.log" ${CORVANE_STALL:+--stall "$CORVANE_STALL"} \
+  >"$results/responder.out" 2>&1 &
+responder=$!
+for _ in $(seq 50); do grep -q ready "$results/responder.log" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$results/responder.log" || fail "responder not ready"
+
+"$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || fail "usbip attach"
+step "attached through vhci"
+# The capture node of the UVC driver (index 0 of its device; index 1 is the metadata node).
+find_capture() {
+  capture=""
+  for _ in $(seq 150); do
+    for n in /sys/class/video4linux/video*; do
+      [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = uvcvideo ] || continue
+      [ "$(cat "$n/index")" = 0 ] && capture="/dev/$(basename "$n")"
+    done
+    [ -n "$capture" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+find_capture || fail "uvcvideo did not bind"
+step "uvcvideo bound: $capture"
+command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+echo "$capture" >"$results/capture-node"
+
+status=0
+# The test program goes first: the driver caches what it has read, and the test checks that its
+# own probe reached the camera.
+if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
+  echo "MARK test-program" >>"$results/responder.log"
+  CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" \
+    timeout 120 "$CORVANE_TEST_PROGRAM" >"$results/test.log" 2>&1
+  status=$?
+  step "test program exited with $status"
+fi
+# The application itself, on the camera (plugged in again when the test program unplugged it):
+# its stored push period is half a second and its stored camera this one, so after a few
+# seconds the camera must have received the settings several times over.
+if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
+  if [ ! -e "$capture" ]; then
+    "$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || step "usbip attach again failed"
+    find_capture && step "plugged in again: $capture"
+    command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+  fi
+  id="$(cat "$results/unique-id" 2>/dev/null)"
+  mkdir -p "$XDG_CONFIG_HOME/Corvane"
+  printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
+  echo "MARK application" >>"$results/responder.log"
+  begin=$(date +%s.%N)
+  # Loading the application over 9p in an emulated machine takes seconds of its own.
+  timeout -s INT 20 "$CORVANE_APP" >"$results/app.log" 2>&1
+  app_status=$?
+  ran=$(awk -v now="$(date +%s.%N)" -v start="$begin" 'BEGIN { printf "%d", now - start }')
+  pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
+  echo "$pushes" >"$results/app-pushes"
+  if [ "$app_status" != 0 ] && [ "$app_status" != 124 ] && [ "$app_status" != 130 ]; then
+    step "FAILED: the application ended with $app_status"
+    status=1
+  elif [ "$ran" -lt 4 ]; then
+    step "the application ended after ${ran} s by itself (exit $app_status): push check not run"
+  elif [ "$pushes" -lt 3 ]; then
+    step "FAILED: the application pushed brightness $pushes times in ${ran} s"
+    status=1
+  else
+    step "the application pushed brightness $pushes times in ${ran} s"
+  fi
+fi
+
+if command -v v4l2-ctl >/dev/null && [ -e "$capture" ]; then
+  v4l2-ctl -d "$capture" --list-ctrls-menus >"$results/v4l2-ctl.txt" 2>&1
+  step "v4l2-ctl listed $(grep -c '0x' "$results/v4l2-ctl.txt") controls"
+fi
+if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
+  bash -c "$CORVANE_GUEST_EXTRA" >"$results/extra.log" 2>&1
+fi
+
+kill "$responder" 2>/dev/null
+wait "$responder" 2>/dev/null
+step "done"
+exit $status

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The real-kernel camera test, from the host: fetches (once per machine) and unpacks the kernel,
+# builds the initramfs, boots the guest in QEMU (software emulation, 2 CPUs, 512 MB) with the
+# host's root shared read-only, and runs tests/system/kernel/guest.sh there. Exits 0 when the
+# guest's checks pass, 1 when they fail, 77 (skipped) when the test cannot run on this machine.
+#
+# Usage: kernel-uvc-test.sh BUILD_DIR [MODEL]
+# Environment: CORVANE_KERNEL_CACHE (where the kernel is kept), CORVANE_KERNEL_TIMEOUT (seconds
+# for the whole guest run, default 300).
+set -uo pipefail
+
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:?usage: kernel-uvc-test.sh BUILD_DIR [MODEL]}" && pwd)"
+model="${2:-$here/tests/system/kernel/kernel-camera.json}"
+skip() { echo "SKIPPED: $*"; exit 77; }
+begin=$(date +%s)
+
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
+[ -x /bin/busybox ] || skip "no static busybox (package busybox-static)"
+command -v modprobe >/dev/null && command -v depmod >/dev/null || skip "no kmod tools (package kmod)"
+command -v cpio >/dev/null || skip "no cpio"
+[ -f "$model" ] || skip "no camera model $model"
+responder="$build/tests/system/kernel/corvane_uvc_responder"
+loopback="$build/tests/system/kernel/corvane_usbip_loopback"
+program="$build/tests/system/kernel/corvane_kernel_camera_test"
+[ -x "$responder" ] || skip "the device-side responder is not built"
+[ -x "$loopback" ] || skip "the USB/IP loopback helper is not built"
+
+cache="$("$here/tools/kernel-uvc-fetch.sh" 2>"$build/kernel-fetch.log")" ||
+  skip "the test kernel could not be fetched (see $build/kernel-fetch.log)"
+kernel="$cache/kernel"
+version="$(cat "$kernel/VERSION")"
+vmlinuz="$kernel/boot/vmlinuz-$version"
+[ -f "$vmlinuz" ] || skip "no kernel image in $kernel"
+
+work="$build/kernel-test"
+results="$work/results"
+mkdir -p "$work"
+rm -rf "$results"
+mkdir -p "$results"
+"$here/tools/kernel-uvc-initramfs.sh" "$kernel" "$work/initramfs.cpio.gz" || skip "the initramfs could not be built"
+
+{
+  echo "export CORVANE_BUILD_DIR='$build' CORVANE_SOURCE_DIR='$here' CORVANE_MODEL='$model'"
+  echo "export CORVANE_RESPONDER='$responder' CORVANE_LOOPBACK='$loopback'"
+  echo "export CORVANE_STALL='${CORVANE_STALL-1:9}'"
+  [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
+  [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
+  [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
+  [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
+  echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
+} >"$results/run.sh"
+
+timeout "${CORVANE_KERNEL_TIMEOUT:-300}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
+  -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -virtfs "local,path=$results,mount_tag=results,security_model=none" \
+  </dev/null >"$work/console.log" 2>&1
+qemu_status=$?
+
+echo "--- guest steps"
+cat "$results/steps.log" 2>/dev/null
+[ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
+[ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
+echo "--- whole run: $(($(date +%s) - begin)) s"
+if [ "$qemu_status" = 124 ]; then
+  echo "the guest did not finish in time"; tail -30 "$work/console.log"; exit 1
+fi
+if [ ! -f "$results/exit-code" ]; then
+  echo "the guest ended without a result"; tail -30 "$work/console.log"; cat "$results/guest.log" 2>/dev/null; exit 1
+fi
+status="$(cat "$results/exit-code")"
+[ "$status" = 0 ] || { echo "--- guest log"; tail -40 "$results/guest.log"; }
+exit "$status"
