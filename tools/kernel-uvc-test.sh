@@ -46,6 +46,7 @@ mkdir -p "$results"
   echo "export CORVANE_STALL='${CORVANE_STALL-1:9}'"
   [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
   [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
+  [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
 } >"$results/run.sh"
@@ -60,6 +61,7 @@ qemu_status=$?
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
+[ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
 if [ "$qemu_status" = 124 ]; then
   echo "the guest did not finish in time"; tail -30 "$work/console.log"; exit 1

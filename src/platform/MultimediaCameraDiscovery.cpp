@@ -2,6 +2,7 @@
 
 #include "platform/V4l2CaptureDeviceHandle.h"
 
+#include <QDir>
 #include <QFileSystemWatcher>
 #include <QMediaDevices>
 #include <QTimer>
@@ -26,7 +27,17 @@ MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Q
 {
     m_mediaDevices = new QMediaDevices(this);
     connect(m_mediaDevices, &QMediaDevices::videoInputsChanged, this, &MultimediaCameraDiscovery::refresh);
+}
 
+MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Lister lister, QObject* parent)
+    : CameraDiscovery(parent), m_mapper(std::move(mapper)), m_lister(std::move(lister))
+{
+    m_devices = listDevices();
+    watchDeviceFolder();
+}
+
+void MultimediaCameraDiscovery::watchDeviceFolder()
+{
     // Qt learns of an unplugged camera from udev through GStreamer, which can lag or miss it
     // while the node is long gone. A change in the device folder also takes a new listing
     // (coalesced: a camera brings and takes several nodes at once).
@@ -34,14 +45,19 @@ MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Q
     settle->setSingleShot(true);
     settle->setInterval(250);
     connect(settle, &QTimer::timeout, this, &MultimediaCameraDiscovery::refresh);
+    // The folder changes for every terminal opened; only a change of the video nodes counts.
+    auto videoNodes = [root = m_mapper.devRoot()] {
+        return QDir(root).entryList({QStringLiteral("video*")}, QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    };
     auto* watcher = new QFileSystemWatcher(QStringList{m_mapper.devRoot()}, this);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, settle, [settle] { settle->start(); });
-}
-
-MultimediaCameraDiscovery::MultimediaCameraDiscovery(SysfsCameraMapper mapper, Lister lister, QObject* parent)
-    : CameraDiscovery(parent), m_mapper(std::move(mapper)), m_lister(std::move(lister))
-{
-    m_devices = listDevices();
+    connect(watcher, &QFileSystemWatcher::directoryChanged, settle,
+            [settle, videoNodes, seen = videoNodes()]() mutable {
+                QStringList now = videoNodes();
+                if (now != seen) {
+                    seen = std::move(now);
+                    settle->start();
+                }
+            });
 }
 
 MultimediaCameraDiscovery::~MultimediaCameraDiscovery() = default;

@@ -40,6 +40,7 @@ private:
     QList<PlatformCaptureDevice> listDevices() const;
     std::optional<SysfsVideoDevice> nodeFor(const Input& input, QList<SysfsVideoDevice>& unclaimed) const;
     static QList<Input> qtInputs();
+    void watchDeviceFolder();
 
     SysfsCameraMapper m_mapper;
     Lister m_lister;

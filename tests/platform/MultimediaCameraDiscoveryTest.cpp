@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
 
 namespace {
 
@@ -155,6 +159,38 @@ TEST_F(MultimediaCameraDiscoveryTest, ACameraBackOnAnotherNodeBetweenTwoListings
     const auto back = connected[0];
     EXPECT_EQ(back.uniqueID, before[0].uniqueID);
     EXPECT_EQ(nodeOf(back), QStringLiteral("video4"));
+}
+
+TEST_F(MultimediaCameraDiscoveryTest, ANodeLeavingTheDeviceFolderTakesANewListing)
+{
+    for (const char* node : {"video0", "video1", "video2", "video3"}) {
+        QFile file(tree.devRoot() + QLatin1Char('/') + QLatin1String(node));
+        file.open(QIODevice::WriteOnly);
+    }
+    auto d = discovery();
+    Announcements seen(d.get());
+
+    // Another file in the folder (a terminal opened) takes no new listing...
+    inputs.removeFirst();
+    QFile(tree.devRoot() + QStringLiteral("/pts0")).open(QIODevice::WriteOnly);
+    QEventLoop pause;
+    QTimer::singleShot(1000, &pause, &QEventLoop::quit);
+    pause.exec();
+    EXPECT_TRUE(seen.disconnected.isEmpty());
+
+    // ...the camera's nodes going away does, without waiting for the camera framework's signal.
+    QFile::remove(tree.devRoot() + QStringLiteral("/video0"));
+    QFile::remove(tree.devRoot() + QStringLiteral("/video1"));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(d.get(), &CameraDiscovery::deviceDisconnected, &loop, &QEventLoop::quit);
+    limit.start(10000);
+    if (seen.disconnected.isEmpty())
+        loop.exec();
+    ASSERT_EQ(seen.disconnected.size(), 1);
+    EXPECT_EQ(d->devices().size(), 1);
 }
 
 TEST(MultimediaCameraDiscovery, WithoutCamerasListsNothing)

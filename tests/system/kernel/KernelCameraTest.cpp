@@ -130,6 +130,10 @@ TEST(KernelCamera, DiscoveryFindsTheCameraBehindItsCaptureNode)
     EXPECT_TRUE(c.device->uniqueID.startsWith(QLatin1String("usb-"))) << qPrintable(c.device->uniqueID);
     EXPECT_TRUE(c.device->uniqueID.contains(QLatin1String("CORVANE-KERNEL-0001"))) << "the serial is part of it";
     EXPECT_EQ(c.device->backend(), QStringLiteral("v4l2"));
+    // The application run after this program selects the camera by this id.
+    QFile idFile(QFileInfo(qEnvironmentVariable("CORVANE_RESPONDER_LOG")).absolutePath() + QStringLiteral("/unique-id"));
+    if (idFile.open(QIODevice::WriteOnly))
+        idFile.write(c.device->uniqueID.toUtf8());
 
     auto access = c.device->handle->openUsbDevice(uint16_t(m.value(QStringLiteral("vendorId")).toInt()),
                                                   uint16_t(m.value(QStringLiteral("productId")).toInt()));

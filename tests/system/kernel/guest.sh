@@ -66,16 +66,20 @@ grep -q ready "$results/responder.log" || fail "responder not ready"
 
 "$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || fail "usbip attach"
 step "attached through vhci"
-capture=""
-for _ in $(seq 150); do
-  for n in /sys/class/video4linux/video*; do
-    [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = uvcvideo ] || continue
-    [ "$(cat "$n/index")" = 0 ] && capture="/dev/$(basename "$n")"
+# The capture node of the UVC driver (index 0 of its device; index 1 is the metadata node).
+find_capture() {
+  capture=""
+  for _ in $(seq 150); do
+    for n in /sys/class/video4linux/video*; do
+      [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = uvcvideo ] || continue
+      [ "$(cat "$n/index")" = 0 ] && capture="/dev/$(basename "$n")"
+    done
+    [ -n "$capture" ] && return 0
+    sleep 0.1
   done
-  [ -n "$capture" ] && break
-  sleep 0.1
-done
-[ -n "$capture" ] || fail "uvcvideo did not bind"
+  return 1
+}
+find_capture || fail "uvcvideo did not bind"
 step "uvcvideo bound: $capture"
 command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
 echo "$capture" >"$results/capture-node"
@@ -90,6 +94,39 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
   status=$?
   step "test program exited with $status"
 fi
+# The application itself, on the camera (plugged in again when the test program unplugged it):
+# its stored push period is half a second and its stored camera this one, so after a few
+# seconds the camera must have received the settings several times over.
+if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
+  if [ ! -e "$capture" ]; then
+    "$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || step "usbip attach again failed"
+    find_capture && step "plugged in again: $capture"
+    command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+  fi
+  id="$(cat "$results/unique-id" 2>/dev/null)"
+  mkdir -p "$XDG_CONFIG_HOME/Corvane"
+  printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
+  echo "MARK application" >>"$results/responder.log"
+  begin=$(date +%s.%N)
+  # Loading the application over 9p in an emulated machine takes seconds of its own.
+  timeout -s INT 20 "$CORVANE_APP" >"$results/app.log" 2>&1
+  app_status=$?
+  ran=$(awk -v now="$(date +%s.%N)" -v start="$begin" 'BEGIN { printf "%d", now - start }')
+  pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
+  echo "$pushes" >"$results/app-pushes"
+  if [ "$app_status" != 0 ] && [ "$app_status" != 124 ] && [ "$app_status" != 130 ]; then
+    step "FAILED: the application ended with $app_status"
+    status=1
+  elif [ "$ran" -lt 4 ]; then
+    step "the application ended after ${ran} s by itself (exit $app_status): push check not run"
+  elif [ "$pushes" -lt 3 ]; then
+    step "FAILED: the application pushed brightness $pushes times in ${ran} s"
+    status=1
+  else
+    step "the application pushed brightness $pushes times in ${ran} s"
+  fi
+fi
+
 if command -v v4l2-ctl >/dev/null && [ -e "$capture" ]; then
   v4l2-ctl -d "$capture" --list-ctrls-menus >"$results/v4l2-ctl.txt" 2>&1
   step "v4l2-ctl listed $(grep -c '0x' "$results/v4l2-ctl.txt") controls"

@@ -1,0 +1,31 @@
+#include "views/BacklightView.h"
+
+#include "views/SegmentedControl.h"
+
+#include <QHBoxLayout>
+
+BacklightView::BacklightView(DeviceController& controller, QWidget* parent)
+    : ControllerPanel(QStringLiteral("Backlight Compensation"), controller, parent)
+    , m_compensation(new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, this))
+{
+    m_compensation->setFixedSize(300, 20);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
+    row->addStretch(1);
+    row->addWidget(m_compensation, 0, Qt::AlignVCenter);
+
+    connect(m_compensation, &SegmentedControl::segmentPicked, this, [this](int index) {
+        const auto value = static_cast<float>(index);
+        write(&DeviceController::backlightCompensation, [value](auto& p) { p.setValue(value); });
+    });
+
+    refreshNow();
+}
+
+void BacklightView::refresh(DeviceController& controller)
+{
+    const auto& compensation = *controller.backlightCompensation.get();
+    const float value = compensation.value();
+    m_compensation->setSelectedIndex(value == 0.0f ? 0 : value == 1.0f ? 1 : -1);
+    m_compensation->setEnabled(compensation.isCapable);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/DeviceController.h"
+
+#include <QGroupBox>
+#include <QMargins>
+#include <QPointer>
+
+#include <memory>
+
+class DeferredRefresh;
+
+// Group boxes nest three deep in the 450-point-wide window (settings, panel, row); lean margins
+// leave the 300-point sliders room beside their labels.
+inline constexpr QMargins panelMargins{6, 4, 6, 4};
+
+// The common part of the control panels: a titled group box over one camera's controller that
+// shows the controller's values again after each change it announces.
+//
+// A panel writes only on the user's action, through write(), which assigns the property object
+// back to the controller so that every panel over it redraws. A refresh shows values with the
+// widgets' signals blocked, so it never sends anything to the camera.
+//
+// The controller is watched, not owned: should its camera go away while the panel is still on
+// screen (the settings area is rebuilt on the next turn of the event loop), the panel does nothing.
+class ControllerPanel : public QGroupBox {
+    Q_OBJECT
+public:
+    ControllerPanel(const QString& title, DeviceController& controller, QWidget* parent = nullptr);
+
+    DeviceController* controller() const { return m_controller; }
+
+protected:
+    // Shows the controller's present values and enabled states.
+    virtual void refresh(DeviceController& controller) = 0;
+    // Derived constructors call this once their widgets exist.
+    void refreshNow();
+
+    template <typename Property, typename Change>
+    void write(Published<std::shared_ptr<Property>> DeviceController::*published, Change&& change)
+    {
+        if (!m_controller)
+            return;
+        auto& field = (*m_controller).*published;
+        auto property = field.get();
+        if (!property)
+            return;
+        change(*property);
+        field.set(property);
+    }
+
+private:
+    QPointer<DeviceController> m_controller;
+    DeferredRefresh* m_refresh;
+};

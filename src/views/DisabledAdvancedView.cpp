@@ -1,0 +1,69 @@
+#include "views/DisabledAdvancedView.h"
+
+#include "views/ControllerPanel.h"
+#include "views/SegmentedControl.h"
+#include "views/SliderRow.h"
+#include "views/ValueSlider.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    auto* powerLine = new QGroupBox(QStringLiteral("Powerline Frequency"), this);
+    auto* powerLineRow = new QHBoxLayout(powerLine);
+    powerLineRow->setContentsMargins(panelMargins);
+    auto* frequency = new SegmentedControl(
+        {QStringLiteral("Disabled"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz"), QStringLiteral("Auto")},
+        powerLine);
+    frequency->setSegmentWidth(100);
+    frequency->setSelectedIndex(0);
+    powerLineRow->addStretch(1);
+    powerLineRow->addWidget(frequency, 0, Qt::AlignVCenter);
+    powerLineRow->addStretch(1);
+    stack->addWidget(powerLine);
+
+    auto* backlight = new QGroupBox(QStringLiteral("Backlight Compensation"), this);
+    auto* backlightRow = new QHBoxLayout(backlight);
+    backlightRow->setContentsMargins(panelMargins);
+    auto* compensation = new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, backlight);
+    compensation->setFixedSize(300, 20);
+    compensation->setSelectedIndex(0);
+    backlightRow->addStretch(1);
+    backlightRow->addWidget(compensation, 0, Qt::AlignVCenter);
+    stack->addWidget(backlight);
+
+    auto* orientation = new QGroupBox(QStringLiteral("Zoom/Pan/Tilt"), this);
+    auto* orientationStack = new QVBoxLayout(orientation);
+    orientationStack->setContentsMargins(panelMargins);
+    orientationStack->setSpacing(3);
+    for (const char* label : {"Zoom:", "Tilt:", "Pan:"})
+        orientationStack->addWidget(slider(QString::fromLatin1(label)));
+    stack->addWidget(orientation);
+
+    auto* focus = new QGroupBox(QStringLiteral("Focus"), this);
+    auto* focusRow = new QHBoxLayout(focus);
+    focusRow->setContentsMargins(panelMargins);
+    auto* autoSwitch = new QCheckBox(QStringLiteral("Auto"), focus);
+    autoSwitch->setChecked(false);
+    focusRow->addWidget(autoSwitch, 0, Qt::AlignVCenter);
+    focusRow->addStretch(1);
+    auto* position = new ValueSlider(focus);
+    position->display(0.0f, 1.0f, 0.0f, true);
+    focusRow->addWidget(position, 0, Qt::AlignVCenter);
+    stack->addWidget(focus);
+
+    setEnabled(false);
+}
+
+SliderRow* DisabledAdvancedView::slider(const QString& label)
+{
+    auto* row = new SliderRow(label, this);
+    row->slider()->display(0.0f, 1.0f, 0.0f, true);
+    return row;
+}

@@ -1,0 +1,71 @@
+#include "views/ExposureView.h"
+
+#include "views/SegmentedControl.h"
+#include "views/SliderRow.h"
+#include "views/ValueSlider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// "Auto" stands for aperture priority: with the iris fixed on a webcam that is automatic
+// exposure time at the chosen gain, and the one automatic mode UVC cameras commonly offer.
+// The camera may also report auto or shutter priority; neither segment matches those.
+constexpr BitmapValue segmentModes[] = {BitmapValue::manual, BitmapValue::aperturePriority};
+
+int segmentFor(BitmapValue mode)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (segmentModes[i] == mode)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
+    : ControllerPanel(QStringLiteral("Exposure"), controller, parent)
+    , m_mode(new SegmentedControl({QStringLiteral("Manual"), QStringLiteral("Auto")}, this))
+    , m_exposureTime(new SliderRow(QStringLiteral("Exposure Time:"), this))
+    , m_gain(new SliderRow(QStringLiteral("Gain:"), this))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
+    stack->setSpacing(3);
+    auto* modeRow = new QHBoxLayout;
+    modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), this), 0, Qt::AlignVCenter);
+    modeRow->addStretch(1);
+    m_mode->setFixedSize(300, 20);
+    modeRow->addWidget(m_mode, 0, Qt::AlignVCenter);
+    stack->addLayout(modeRow);
+    stack->addWidget(m_exposureTime);
+    stack->addWidget(m_gain);
+
+    connect(m_mode, &SegmentedControl::segmentPicked, this, [this](int index) {
+        const BitmapValue mode = segmentModes[index];
+        write(&DeviceController::exposureMode, [mode](auto& p) { p.setValue(mode); });
+    });
+    connect(m_exposureTime->slider(), &ValueSlider::valueSet, this,
+            [this](float v) { write(&DeviceController::exposureTime, [v](auto& p) { p.setValue(v); }); });
+    connect(m_gain->slider(), &ValueSlider::valueSet, this,
+            [this](float v) { write(&DeviceController::gain, [v](auto& p) { p.setValue(v); }); });
+
+    refreshNow();
+}
+
+void ExposureView::refresh(DeviceController& controller)
+{
+    const auto& mode = *controller.exposureMode.get();
+    m_mode->setSelectedIndex(segmentFor(mode.value()));
+    m_mode->setEnabled(mode.isCapable);
+
+    // The camera ignores (or refuses) exposure time and gain while it chooses them itself.
+    const bool manual = mode.value() == BitmapValue::manual;
+    const auto& time = *controller.exposureTime.get();
+    m_exposureTime->slider()->display(time.minimum, time.maximum, time.value(), manual && time.isCapable);
+    const auto& gain = *controller.gain.get();
+    m_gain->slider()->display(gain.minimum, gain.maximum, gain.value(), manual && gain.isCapable);
+}

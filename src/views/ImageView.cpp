@@ -1,0 +1,48 @@
+#include "views/ImageView.h"
+
+#include "views/SliderRow.h"
+#include "views/ValueSlider.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+using NumberField = Published<std::shared_ptr<NumberCaptureDeviceProperty>> DeviceController::*;
+
+struct ImageRow {
+    const char* label;
+    NumberField field;
+};
+
+constexpr std::array<ImageRow, 4> imageRows{{
+    {"Brightness:", &DeviceController::brightness},
+    {"Contrast:", &DeviceController::contrast},
+    {"Saturation:", &DeviceController::saturation},
+    {"Sharpness:", &DeviceController::sharpness},
+}};
+
+} // namespace
+
+ImageView::ImageView(DeviceController& controller, QWidget* parent)
+    : ControllerPanel(QStringLiteral("Image"), controller, parent)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(panelMargins);
+    stack->setSpacing(3);
+    for (size_t i = 0; i < imageRows.size(); ++i) {
+        const NumberField field = imageRows[i].field;
+        m_rows[i] = new SliderRow(QString::fromLatin1(imageRows[i].label), this);
+        stack->addWidget(m_rows[i]);
+        connect(m_rows[i]->slider(), &ValueSlider::valueSet, this,
+                [this, field](float v) { write(field, [v](auto& p) { p.setValue(v); }); });
+    }
+    refreshNow();
+}
+
+void ImageView::refresh(DeviceController& controller)
+{
+    for (size_t i = 0; i < imageRows.size(); ++i) {
+        const auto& property = *(controller.*imageRows[i].field).get();
+        m_rows[i]->slider()->display(property.minimum, property.maximum, property.value(), property.isCapable);
+    }
+}

@@ -1,0 +1,46 @@
+#include "views/PowerLineView.h"
+
+#include "views/SegmentedControl.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+// Segment i is the UVC power line frequency value i: 0 disabled, 1 50 Hz, 2 60 Hz, 3 auto.
+int segmentFor(float value)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (value == static_cast<float>(i))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+PowerLineView::PowerLineView(DeviceController& controller, QWidget* parent)
+    : ControllerPanel(QStringLiteral("Powerline Frequency"), controller, parent)
+    , m_frequency(new SegmentedControl(
+          {QStringLiteral("Disabled"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz"), QStringLiteral("Auto")}, this))
+{
+    m_frequency->setSegmentWidth(100);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(panelMargins);
+    row->addStretch(1);
+    row->addWidget(m_frequency, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    connect(m_frequency, &SegmentedControl::segmentPicked, this, [this](int index) {
+        const auto value = static_cast<float>(index);
+        write(&DeviceController::powerLineFrequency, [value](auto& p) { p.setValue(value); });
+    });
+
+    refreshNow();
+}
+
+void PowerLineView::refresh(DeviceController& controller)
+{
+    const auto& frequency = *controller.powerLineFrequency.get();
+    m_frequency->setSelectedIndex(segmentFor(frequency.value()));
+    m_frequency->setEnabled(frequency.isCapable);
+}

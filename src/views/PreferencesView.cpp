@@ -1,0 +1,119 @@
+#include "views/PreferencesView.h"
+
+#include "settings/UserSettings.h"
+#include "views/DeferredRefresh.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+struct RateItem {
+    const char* text;
+    RefreshSettingsRate rate;
+};
+
+// The texts are the product's wording, including the singular of the last one.
+constexpr std::array<RateItem, 4> rateItems{{
+    {"Disabled", RefreshSettingsRate::disabled},
+    {"Every 0.5 Seconds", RefreshSettingsRate::halfSecond},
+    {"Every 1 Second", RefreshSettingsRate::oneSecond},
+    {"Every 2 Second", RefreshSettingsRate::twoSeconds},
+}};
+
+int itemFor(RefreshSettingsRate rate)
+{
+    for (size_t i = 0; i < rateItems.size(); ++i) {
+        if (rateItems[i].rate == rate)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+PreferencesView::PreferencesView(QWidget* parent) : PreferencesView(UserSettings::shared(), parent) {}
+
+PreferencesView::PreferencesView(UserSettings& settings, QWidget* parent)
+    : QWidget(parent), m_settings(&settings), m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(applicationSettings());
+    stack->addWidget(readSettings());
+    stack->addWidget(writeSettings());
+
+    connect(m_openAtLogin, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_settings)
+            m_settings->openAtLogin.set(on);
+    });
+    connect(m_readRate, &QComboBox::activated, this, [this](int index) {
+        if (m_settings && index >= 0 && index < static_cast<int>(rateItems.size()))
+            m_settings->readRate.set(rateItems[static_cast<size_t>(index)].rate);
+    });
+    connect(m_writeRate, &QComboBox::activated, this, [this](int index) {
+        if (m_settings && index >= 0 && index < static_cast<int>(rateItems.size()))
+            m_settings->writeRate.set(rateItems[static_cast<size_t>(index)].rate);
+    });
+
+    m_deferredRefresh->watch(settings);
+    refresh();
+}
+
+QGroupBox* PreferencesView::applicationSettings()
+{
+    auto* box = new QGroupBox(QStringLiteral("Application"), this);
+    auto* row = new QHBoxLayout(box);
+    m_openAtLogin = new QCheckBox(QStringLiteral("Open at login"), box);
+    row->addWidget(m_openAtLogin);
+    row->addStretch(1);
+    return box;
+}
+
+QGroupBox* PreferencesView::readSettings()
+{
+    return rateSection(QStringLiteral("Read Settings"), m_readRate);
+}
+
+QGroupBox* PreferencesView::writeSettings()
+{
+    return rateSection(QStringLiteral("Push Settings"), m_writeRate);
+}
+
+QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* row = new QHBoxLayout(box);
+    picker = new QComboBox(box);
+    for (const auto& item : rateItems)
+        picker->addItem(QString::fromLatin1(item.text));
+    row->addWidget(picker);
+    row->addStretch(1);
+    return box;
+}
+
+void PreferencesView::refresh()
+{
+    if (!m_settings)
+        return;
+    // The switch shows what the preferences hold, so it springs back when the login item could
+    // not be registered and the preferences kept the old state.
+    {
+        const QSignalBlocker blocker(m_openAtLogin);
+        m_openAtLogin->setChecked(m_settings->openAtLogin.get());
+    }
+    {
+        const QSignalBlocker blocker(m_readRate);
+        m_readRate->setCurrentIndex(itemFor(m_settings->readRate.get()));
+    }
+    {
+        const QSignalBlocker blocker(m_writeRate);
+        m_writeRate->setCurrentIndex(itemFor(m_settings->writeRate.get()));
+    }
+}

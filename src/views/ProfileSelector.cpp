@@ -1,0 +1,209 @@
+#include "views/ProfileSelector.h"
+
+#include "model/DevicesManager.h"
+#include "settings/ProfileManager.h"
+#include "views/DeferredRefresh.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* plainButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    // In a dialog, Return would press an auto-default button; the sheet's Return does nothing.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager& profileManager, QWidget* parent)
+    : QGroupBox(QStringLiteral("Profile"), parent)
+    , m_devicesManager(&devicesManager)
+    , m_profileManager(&profileManager)
+    , m_saveButton(plainButton(QStringLiteral("Save Profile"), this))
+    , m_updateButton(plainButton(QStringLiteral("Update Profile"), this))
+    , m_deleteButton(plainButton(QStringLiteral("Delete Profile"), this))
+    , m_picker(new QComboBox(this))
+    , m_applyButton(plainButton(QStringLiteral("Apply"), this))
+    , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+{
+    auto* stack = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (auto* button : {m_saveButton, m_updateButton, m_deleteButton}) {
+        button->setFixedWidth(buttonWidth);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addWidget(m_picker, 1);
+    pickerRow->addWidget(m_applyButton);
+    stack->addLayout(pickerRow);
+
+    buildSheet();
+
+    connect(m_saveButton, &QPushButton::clicked, this, &ProfileSelector::saveProfile);
+    connect(m_updateButton, &QPushButton::clicked, this, &ProfileSelector::updateProfile);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ProfileSelector::deleteProfile);
+    connect(m_applyButton, &QPushButton::clicked, this, &ProfileSelector::applyProfile);
+    connect(m_picker, &QComboBox::activated, this, &ProfileSelector::chooseRow);
+
+    m_deferredRefresh->watch(devicesManager);
+    m_deferredRefresh->watch(profileManager);
+    refresh();
+}
+
+void ProfileSelector::buildSheet()
+{
+    m_sheet = new QDialog(this);
+    m_sheet->setWindowModality(Qt::WindowModal);
+    auto* stack = new QVBoxLayout(m_sheet);
+    stack->addWidget(new QLabel(QStringLiteral("Please set a name for the new profile"), m_sheet), 0, Qt::AlignHCenter);
+    m_nameField = new QLineEdit(m_sheet);
+    m_nameField->setPlaceholderText(QStringLiteral("Profile Name"));
+    stack->addWidget(m_nameField);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* save = plainButton(QStringLiteral("Save"), m_sheet);
+    auto* cancel = plainButton(QStringLiteral("Cancel"), m_sheet);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    stack->addLayout(buttons);
+
+    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_profileName = text; });
+    connect(save, &QPushButton::clicked, this, &ProfileSelector::saveSheet);
+    connect(cancel, &QPushButton::clicked, this, &ProfileSelector::cancelSheet);
+    // Escape or the window's close button end the sheet as "Cancel" does.
+    connect(m_sheet, &QDialog::rejected, this, &ProfileSelector::cancelSheet);
+}
+
+void ProfileSelector::refresh()
+{
+    const auto* device = m_devicesManager ? m_devicesManager->selectedDevice().get() : nullptr;
+    const bool uvcAccess = device && device->hasUVCDevice();
+    const bool userProfileChosen = m_selectedProfile && !m_selectedProfile->isDefault;
+
+    setEnabled(uvcAccess);
+    m_sheet->setEnabled(uvcAccess); // a separate window: not covered by the group box's state
+    m_saveButton->setEnabled(uvcAccess);
+    m_updateButton->setEnabled(uvcAccess && userProfileChosen);
+    m_deleteButton->setEnabled(userProfileChosen);
+
+    const QList<Profile> profiles = m_profileManager ? m_profileManager->profiles.get() : QList<Profile>{};
+    const QSignalBlocker blocker(m_picker);
+    m_picker->clear();
+    m_rows.clear();
+    m_picker->addItem(QStringLiteral("Camera Default"));
+    m_rows.append(Profile::cameraDefault());
+    m_picker->insertSeparator(1);
+    m_rows.append(std::nullopt);
+    for (const auto& profile : profiles) {
+        m_picker->addItem(profile.name);
+        m_rows.append(profile);
+    }
+
+    // Rows are identified by name; the choice shows on the first row of its name and kind, so a
+    // user profile called "Camera Default" does not show as the built-in row.
+    int shown = -1;
+    if (m_selectedProfile) {
+        for (int row = 0; row < m_rows.size() && shown < 0; ++row) {
+            const auto& candidate = m_rows[row];
+            if (candidate && *candidate == *m_selectedProfile && candidate->isDefault == m_selectedProfile->isDefault)
+                shown = row;
+        }
+    }
+    m_picker->setCurrentIndex(shown);
+}
+
+void ProfileSelector::setShowAddProfile(bool show)
+{
+    m_showAddProfile = show;
+    if (show) {
+        m_nameField->setText(m_profileName);
+        m_sheet->open();
+    } else {
+        m_sheet->hide();
+    }
+}
+
+void ProfileSelector::chooseRow(int row)
+{
+    if (row >= 0 && row < m_rows.size() && m_rows[row])
+        m_selectedProfile = m_rows[row];
+    refresh();
+}
+
+void ProfileSelector::saveProfile()
+{
+    setShowAddProfile(true);
+}
+
+void ProfileSelector::updateProfile()
+{
+    if (!m_selectedProfile || m_selectedProfile->isDefault || !m_devicesManager || !m_profileManager)
+        return;
+    const auto& device = m_devicesManager->selectedDevice();
+    if (!device || !device->controller)
+        return;
+    const DeviceSettings settings = device->controller->currentSettings();
+    m_profileManager->updateProfile(*m_selectedProfile, settings);
+    // The chosen copy follows, so that "Apply" uses what was just stored.
+    m_selectedProfile = Profile(m_selectedProfile->name, settings);
+    refresh();
+}
+
+void ProfileSelector::deleteProfile()
+{
+    if (!m_selectedProfile || !m_profileManager)
+        return;
+    m_profileManager->deleteProfile(*m_selectedProfile);
+    m_selectedProfile.reset();
+    refresh();
+}
+
+void ProfileSelector::applyProfile()
+{
+    if (!m_selectedProfile || !m_devicesManager)
+        return;
+    const auto& device = m_devicesManager->selectedDevice();
+    if (!device || !device->controller)
+        return;
+    DeviceController& controller = *device->controller;
+    if (m_selectedProfile->settings)
+        controller.apply(*m_selectedProfile->settings);
+    else
+        controller.resetToDefaults();
+    // The passes change values inside the property objects and announce nothing; the panels
+    // over this controller must show the applied values.
+    emit controller.objectWillChange();
+}
+
+void ProfileSelector::saveSheet()
+{
+    if (!m_devicesManager || !m_profileManager)
+        return;
+    const auto& device = m_devicesManager->selectedDevice();
+    if (!device || !device->controller)
+        return; // the sheet stays open
+    m_profileManager->addProfile(m_profileName, device->controller->currentSettings());
+    setShowAddProfile(false);
+    m_profileName.clear();
+    m_nameField->clear();
+}
+
+void ProfileSelector::cancelSheet()
+{
+    if (m_showAddProfile)
+        setShowAddProfile(false);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "settings/Profile.h"
+
+#include <QGroupBox>
+#include <QPointer>
+
+#include <optional>
+
+class DeferredRefresh;
+class DevicesManager;
+class ProfileManager;
+class QComboBox;
+class QDialog;
+class QLineEdit;
+class QPushButton;
+
+// "Profile": saves the selected camera's settings under a name, updates or deletes a saved
+// profile, and applies a saved profile or "Camera Default" to the selected camera.
+//
+// The picker keeps its own choice (selectedProfile), a copy of the profile its row carried;
+// nothing is applied until "Apply" is pressed. A new name is asked for in a window-modal sheet
+// that keeps the typed text when cancelled.
+class ProfileSelector : public QGroupBox {
+    Q_OBJECT
+public:
+    static constexpr int buttonWidth = 110;
+
+    ProfileSelector(DevicesManager& devicesManager, ProfileManager& profileManager, QWidget* parent = nullptr);
+
+    const std::optional<Profile>& selectedProfile() const { return m_selectedProfile; }
+    bool showAddProfile() const { return m_showAddProfile; }
+    const QString& profileName() const { return m_profileName; }
+
+    QComboBox* picker() const { return m_picker; }
+    QDialog* sheet() const { return m_sheet; }
+    QLineEdit* nameField() const { return m_nameField; }
+
+private:
+    void buildSheet();
+    void refresh();
+    void setShowAddProfile(bool show);
+
+    void chooseRow(int row);
+    void saveProfile();
+    void updateProfile();
+    void deleteProfile();
+    void applyProfile();
+    void saveSheet();
+    void cancelSheet();
+
+    QPointer<DevicesManager> m_devicesManager;
+    QPointer<ProfileManager> m_profileManager;
+    std::optional<Profile> m_selectedProfile;
+    bool m_showAddProfile = false;
+    QString m_profileName;
+    // The profile each picker row stands for; the separator row holds none.
+    QList<std::optional<Profile>> m_rows;
+
+    QPushButton* m_saveButton;
+    QPushButton* m_updateButton;
+    QPushButton* m_deleteButton;
+    QComboBox* m_picker;
+    QPushButton* m_applyButton;
+    QDialog* m_sheet = nullptr;
+    QLineEdit* m_nameField = nullptr;
+    DeferredRefresh* m_deferredRefresh;
+};

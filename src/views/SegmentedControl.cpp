@@ -1,0 +1,78 @@
+#include "views/SegmentedControl.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
+    : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // An exclusive group refuses to uncheck its last checked button; exclusivity is kept by hand.
+    m_group->setExclusive(false);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels[i], this);
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_group->addButton(button, i);
+        layout->addWidget(button);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::pick);
+}
+
+int SegmentedControl::count() const
+{
+    return static_cast<int>(m_group->buttons().size());
+}
+
+int SegmentedControl::selectedIndex() const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (m_group->button(i)->isChecked())
+            return i;
+    }
+    return -1;
+}
+
+void SegmentedControl::setSelectedIndex(int index)
+{
+    for (int i = 0; i < count(); ++i)
+        m_group->button(i)->setChecked(i == index);
+}
+
+void SegmentedControl::setSegmentWidth(int width)
+{
+    // Each segment takes the width when the row has room; in a narrow window the segments give a
+    // little rather than push the control past the edge of its group.
+    m_segmentWidth = width;
+    updateGeometry();
+    for (auto* button : m_group->buttons()) {
+        button->setMaximumWidth(width);
+        button->setMinimumWidth(width * 3 / 4);
+    }
+}
+
+QAbstractButton* SegmentedControl::button(int index) const
+{
+    return m_group->button(index);
+}
+
+QSize SegmentedControl::sizeHint() const
+{
+    const QSize natural = QWidget::sizeHint();
+    if (m_segmentWidth <= 0)
+        return natural;
+    return {m_segmentWidth * count(), natural.height()};
+}
+
+void SegmentedControl::pick(int index)
+{
+    // The click has already toggled the button; a click on the selected segment must not
+    // leave it unchecked.
+    setSelectedIndex(index);
+    emit segmentPicked(index);
+}

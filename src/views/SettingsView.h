@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QPointer>
+
+#include <memory>
+
+class CaptureDevice;
+class DeferredRefresh;
+class DeviceController;
+class DevicesManager;
+class SegmentedControl;
+class UserSettings;
+
+// "Settings": the tabs "Basic", "Advanced" and "Preferences" for the selected camera.
+//
+// The chosen tab (currentView: 1, 2 or 3) is the view's own state: it starts at "Basic" and is
+// kept while this view lives, also when another camera is selected. The content is chosen again
+// after every change of the device manager: the live panels over the selected camera's
+// controller, or the greyed-out placeholders for a camera without UVC access.
+class SettingsView : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit SettingsView(DevicesManager& manager, QWidget* parent = nullptr);
+    // With the preferences of the caller's choice instead of UserSettings::shared().
+    SettingsView(DevicesManager& manager, UserSettings& userSettings, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    int currentView() const { return m_currentView; }
+    // The selected camera, read afresh from the manager.
+    std::shared_ptr<CaptureDevice> captureDevice() const;
+
+    SegmentedControl* tabs() const { return m_tabs; }
+    // The widget the chosen tab shows now.
+    QWidget* content() const { return m_content; }
+
+private:
+    enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
+
+    void pickTab(int index);
+    void refresh();
+
+    QPointer<DevicesManager> m_manager;
+    UserSettings& m_userSettings;
+    int m_currentView = 1;
+    SegmentedControl* m_tabs;
+    QWidget* m_content = nullptr;
+    Content m_shown = Content::None;
+    // The camera whose controller the live panels show; held so that the controller outlives them.
+    std::shared_ptr<CaptureDevice> m_shownDevice;
+    DeferredRefresh* m_deferredRefresh;
+};

@@ -1,0 +1,21 @@
+#include "views/SliderRow.h"
+
+#include "views/ValueSlider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+SliderRow::SliderRow(const QString& label, QWidget* parent)
+    : QWidget(parent), m_label(new QLabel(label, this)), m_slider(new ValueSlider(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_label, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+    layout->addWidget(m_slider, 0, Qt::AlignVCenter);
+}
+
+QString SliderRow::label() const
+{
+    return m_label->text();
+}

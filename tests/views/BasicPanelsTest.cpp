@@ -1,0 +1,300 @@
+#include "views/BasicSettings.h"
+
+#include "PanelFinder.h"
+#include "ViewCameras.h"
+#include "ViewTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+using namespace ViewCameras;
+
+namespace {
+
+// The shipped HD webcam starts in aperture priority with automatic white balance.
+struct BasicEnabling {
+    const char* name;
+    std::function<void(QJsonObject&)> change;
+    int modeSegment; // -2: whatever the camera's failed read left
+    bool modeEnabled;
+    std::optional<bool> exposureTime, gain; // unset: not determined by this case
+    bool brightness, contrast, saturation, sharpness;
+    bool whiteBalanceChecked, temperature;
+};
+
+void PrintTo(const BasicEnabling& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BasicPanelEnabling : public ::testing::TestWithParam<BasicEnabling> {};
+
+TEST_P(BasicPanelEnabling, FollowsModeCapabilityAndSwitch)
+{
+    const auto& c = GetParam();
+    QJsonObject model = hdModel();
+    c.change(model);
+    auto opened = OpenedCamera::open(model);
+    ASSERT_TRUE(opened.device && opened.device->controller);
+    BasicSettings view(opened.controller());
+    const PanelFinder find(&view);
+
+    auto* mode = find.segments("Exposure");
+    if (c.modeSegment != -2) {
+        EXPECT_EQ(mode->selectedIndex(), c.modeSegment);
+    }
+    EXPECT_EQ(mode->isEnabled(), c.modeEnabled);
+    if (c.exposureTime) {
+        EXPECT_EQ(find.slider("Exposure Time:")->isEnabled(), *c.exposureTime);
+    }
+    if (c.gain) {
+        EXPECT_EQ(find.slider("Gain:")->isEnabled(), *c.gain);
+    }
+    EXPECT_EQ(find.slider("Brightness:")->isEnabled(), c.brightness);
+    EXPECT_EQ(find.slider("Contrast:")->isEnabled(), c.contrast);
+    EXPECT_EQ(find.slider("Saturation:")->isEnabled(), c.saturation);
+    EXPECT_EQ(find.slider("Sharpness:")->isEnabled(), c.sharpness);
+    auto* whiteBalanceAuto = find.autoSwitch("White Balance");
+    EXPECT_TRUE(whiteBalanceAuto->isEnabled()) << "the white-balance switch is never disabled";
+    EXPECT_EQ(whiteBalanceAuto->isChecked(), c.whiteBalanceChecked);
+    EXPECT_EQ(find.slider("White Balance")->isEnabled(), c.temperature);
+    EXPECT_TRUE(opened.camera->requestLog().empty()) << "showing the panels sent requests";
+}
+
+void manual(QJsonObject& m)
+{
+    setMember(m, "exposureMode", "current", 1);
+}
+void whiteBalanceOff(QJsonObject& m)
+{
+    setMember(m, "whiteBalanceAuto", "current", 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BasicPanelEnabling,
+    ::testing::Values(
+        BasicEnabling{"manualEverythingCapable",
+                      [](QJsonObject& m) {
+                          manual(m);
+                          whiteBalanceOff(m);
+                      },
+                      0, true, true, true, true, true, true, true, false, true},
+        BasicEnabling{"aperturePriorityShowsAutoAndLocksExposure", [](QJsonObject&) {}, 1, true, false, false, true,
+                      true, true, true, true, false},
+        BasicEnabling{"autoModeShowsNoSegment", [](QJsonObject& m) { setMember(m, "exposureMode", "current", 2); }, -1,
+                      true, false, false, true, true, true, true, true, false},
+        BasicEnabling{"shutterPriorityShowsNoSegment",
+                      [](QJsonObject& m) { setMember(m, "exposureMode", "current", 4); }, -1, true, false, false, true,
+                      true, true, true, true, false},
+        BasicEnabling{"noExposureModeControl", [](QJsonObject& m) { removeControl(m, "exposureMode"); },
+                      -2, false, std::nullopt, std::nullopt, true, true, true,
+                      true, true, false},
+        BasicEnabling{"manualWithoutExposureTime",
+                      [](QJsonObject& m) {
+                          manual(m);
+                          removeControl(m, "exposureTime");
+                      },
+                      0, true, false, true, true, true, true, true, true, false},
+        BasicEnabling{"contrastNotCapable", [](QJsonObject& m) { removeControl(m, "contrast"); }, 1, true, false,
+                      false, true, false, true, true, true, false},
+        BasicEnabling{"temperatureFollowsSwitchNotCapability",
+                      [](QJsonObject& m) {
+                          whiteBalanceOff(m);
+                          removeControl(m, "whiteBalance");
+                      },
+                      1, true, false, false, true, true, true, true, false, true},
+        BasicEnabling{"noAutomaticWhiteBalanceControl", [](QJsonObject& m) { removeControl(m, "whiteBalanceAuto"); },
+                      1, true, false, false, true, true, true, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BasicWrite {
+    const char* name;
+    std::function<void(QJsonObject&)> change;
+    std::function<void(const PanelFinder&)> act;
+    const char* property;
+    int64_t sent;
+    std::function<void(const PanelFinder&)> afterRefresh;
+};
+
+void PrintTo(const BasicWrite& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BasicPanelWrites : public ::testing::TestWithParam<BasicWrite> {};
+
+TEST_P(BasicPanelWrites, UserActionSendsAtOnceAndPanelsShowTheResult)
+{
+    const auto& c = GetParam();
+    QJsonObject model = hdModel();
+    c.change(model);
+    auto opened = OpenedCamera::open(model);
+    ASSERT_TRUE(opened.device && opened.device->controller);
+    BasicSettings view(opened.controller());
+    view.show();
+    const PanelFinder find(&view);
+
+    c.act(find);
+
+    // Written before any refresh ran: no batching, no delay.
+    const auto sent = sets(*opened.camera);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, address(c.property));
+    EXPECT_EQ(sent[0].value, c.sent);
+    EXPECT_TRUE(sent[0].accepted);
+
+    viewtest::settle();
+    c.afterRefresh(find);
+    EXPECT_EQ(sets(*opened.camera).size(), 1u) << "the refresh wrote back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BasicPanelWrites,
+    ::testing::Values(
+        BasicWrite{"pickAutoSelectsAperturePriority", manual,
+                   [](const PanelFinder& f) { QTest::mouseClick(f.segments("Exposure")->button(1), Qt::LeftButton); },
+                   "exposureMode", 8,
+                   [](const PanelFinder& f) {
+                       EXPECT_EQ(f.segments("Exposure")->selectedIndex(), 1);
+                       EXPECT_FALSE(f.slider("Exposure Time:")->isEnabled());
+                       EXPECT_FALSE(f.slider("Gain:")->isEnabled());
+                   }},
+        BasicWrite{"pickManualUnlocksExposure", [](QJsonObject&) {},
+                   [](const PanelFinder& f) { QTest::mouseClick(f.segments("Exposure")->button(0), Qt::LeftButton); },
+                   "exposureMode", 1,
+                   [](const PanelFinder& f) {
+                       EXPECT_EQ(f.segments("Exposure")->selectedIndex(), 0);
+                       EXPECT_TRUE(f.slider("Exposure Time:")->isEnabled());
+                       EXPECT_TRUE(f.slider("Gain:")->isEnabled());
+                   }},
+        BasicWrite{"exposureTime", manual, [](const PanelFinder& f) { f.slider("Exposure Time:")->setValue(900); },
+                   "exposureTime", 900,
+                   [](const PanelFinder& f) { EXPECT_EQ(f.slider("Exposure Time:")->value(), 900); }},
+        BasicWrite{"sharpness", [](QJsonObject&) {}, [](const PanelFinder& f) { f.slider("Sharpness:")->setValue(7); },
+                   "sharpness", 7, [](const PanelFinder& f) { EXPECT_EQ(f.slider("Sharpness:")->value(), 7); }},
+        BasicWrite{"whiteBalanceSwitchOffUnlocksTemperature", [](QJsonObject&) {},
+                   [](const PanelFinder& f) { QTest::mouseClick(f.autoSwitch("White Balance"), Qt::LeftButton); },
+                   "whiteBalanceAuto", 0,
+                   [](const PanelFinder& f) {
+                       EXPECT_FALSE(f.autoSwitch("White Balance")->isChecked());
+                       EXPECT_TRUE(f.slider("White Balance")->isEnabled());
+                   }},
+        BasicWrite{"temperature", whiteBalanceOff,
+                   [](const PanelFinder& f) { f.slider("White Balance")->setValue(5000); }, "whiteBalance", 5000,
+                   [](const PanelFinder& f) { EXPECT_EQ(f.slider("White Balance")->value(), 5000); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BasicPanels : public ::testing::Test {
+protected:
+    void open(const std::function<void(QJsonObject&)>& change = {})
+    {
+        QJsonObject model = hdModel();
+        if (change)
+            change(model);
+        opened = OpenedCamera::open(model);
+        ASSERT_TRUE(opened.device && opened.device->controller);
+        view = std::make_unique<BasicSettings>(opened.controller());
+        view->show();
+    }
+    PanelFinder find() const { return PanelFinder(view.get()); }
+
+    OpenedCamera opened;
+    std::unique_ptr<BasicSettings> view;
+};
+
+TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
+{
+    open();
+    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Exposure", "Image", "White Balance"}));
+    EXPECT_EQ(viewtest::labels(view.get()), (QStringList{"Mode:", "Exposure Time:", "Gain:", "Brightness:",
+                                                         "Contrast:", "Saturation:", "Sharpness:"}));
+    auto* mode = find().segments("Exposure");
+    EXPECT_EQ(mode->size(), QSize(300, 20));
+    EXPECT_EQ(mode->button(0)->text(), "Manual");
+    EXPECT_EQ(mode->button(1)->text(), "Auto");
+    EXPECT_EQ(find().autoSwitch("White Balance")->text(), "Auto");
+}
+
+TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
+{
+    open([](QJsonObject& m) { setMember(m, "brightness", "current", 10); });
+    auto* slider = find().slider("Brightness:");
+    ASSERT_EQ(slider->value(), 10);
+
+    slider->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(slider, Qt::Key_Right);
+
+    const auto sent = setsTo(*opened.camera, "brightness");
+    ASSERT_EQ(sent.size(), 10u);
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].value, 11 + static_cast<int64_t>(i));
+    EXPECT_EQ(opened.controller().brightness.get()->value(), 20.0f);
+}
+
+TEST_F(BasicPanels, RefusedValueSpringsBack)
+{
+    open();
+    const Address brightness = address("brightness");
+    opened.camera->stallRequest(0x01, brightness.unit, brightness.selector);
+    auto* slider = find().slider("Brightness:");
+
+    slider->setValue(200);
+    viewtest::settle();
+
+    const auto sent = setsTo(*opened.camera, "brightness");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].accepted);
+    EXPECT_EQ(slider->value(), 128);
+}
+
+TEST_F(BasicPanels, ValuesTheCameraChangedByItselfAreShownWithoutWritingBack)
+{
+    open(); // automatic white balance: the camera moves the temperature itself
+    const Address temperature = address("whiteBalance");
+    ASSERT_TRUE(opened.camera->setCurrentValue(temperature.unit, temperature.selector, 5200));
+
+    opened.device->readValues();
+    viewtest::settle();
+
+    EXPECT_EQ(find().slider("White Balance")->value(), 5200);
+    EXPECT_TRUE(sets(*opened.camera).empty());
+}
+
+TEST_F(BasicPanels, RangeWithMinimumAboveMaximumShowsDisabledAtMinimum)
+{
+    open();
+    // A camera that reports a signed range as raw unsigned bytes ends up here.
+    auto control = opened.controller().contrast.get()->control;
+    control->minimum = 65472;
+    control->maximum = 64;
+    opened.controller().contrast.set(std::make_shared<NumberCaptureDeviceProperty>(control));
+    viewtest::settle();
+
+    auto* slider = find().slider("Contrast:");
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_EQ(slider->value(), 65472);
+    EXPECT_EQ(slider->minimum(), slider->maximum());
+    EXPECT_TRUE(sets(*opened.camera).empty());
+}
+
+TEST_F(BasicPanels, EqualBoundsGiveASliderThatCannotMove)
+{
+    open([](QJsonObject& m) {
+        setMember(m, "sharpness", "minimum", 3);
+        setMember(m, "sharpness", "maximum", 3);
+        setMember(m, "sharpness", "default", 3);
+        setMember(m, "sharpness", "current", 3);
+    });
+    auto* slider = find().slider("Sharpness:");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), 3);
+    EXPECT_TRUE(sets(*opened.camera).empty());
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "views/PreferencesView.h"
+
+#include "ViewTestSupport.h"
+#include "ViewsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
+
+namespace {
+
+class PreferencesViewTest : public ViewsFixture {
+protected:
+    PreferencesView& show()
+    {
+        userSettings = std::make_unique<UserSettings>(*store, loginItems);
+        view = std::make_unique<PreferencesView>(*userSettings);
+        view->show();
+        return *view;
+    }
+    // What a fresh start of the application reads back.
+    DefaultsStore reopenedStore() const { return DefaultsStore(store->fileName()); }
+
+    std::unique_ptr<PreferencesView> view;
+};
+
+QStringList items(QComboBox* picker)
+{
+    QStringList texts;
+    for (int i = 0; i < picker->count(); ++i)
+        texts << picker->itemText(i);
+    return texts;
+}
+
+TEST_F(PreferencesViewTest, NothingStoredShowsOffAndDisabledInThreeSections)
+{
+    show();
+    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Read Settings", "Push Settings"}));
+    EXPECT_EQ(view->openAtLoginSwitch()->text(), "Open at login");
+    EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
+    const QStringList expected{"Disabled", "Every 0.5 Seconds", "Every 1 Second", "Every 2 Second"};
+    for (auto* picker : {view->readRatePicker(), view->writeRatePicker()}) {
+        EXPECT_EQ(items(picker), expected);
+        EXPECT_EQ(picker->currentText(), "Disabled");
+        EXPECT_TRUE(picker->isEnabled());
+    }
+}
+
+struct RateChoice {
+    const char* name;
+    bool push;
+    int item;
+    RefreshSettingsRate rate;
+    double stored;
+};
+
+void PrintTo(const RateChoice& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreferencesRates : public PreferencesViewTest, public ::testing::WithParamInterface<RateChoice> {};
+
+TEST_P(PreferencesRates, ChoosingAnItemStoresItsPeriodAndLeavesTheOtherPicker)
+{
+    const auto& c = GetParam();
+    show();
+    auto* chosen = c.push ? view->writeRatePicker() : view->readRatePicker();
+    auto* other = c.push ? view->readRatePicker() : view->writeRatePicker();
+
+    chosen->setCurrentIndex(c.item);
+    emit chosen->activated(c.item);
+    viewtest::settle();
+
+    const auto& changed = c.push ? userSettings->writeRate : userSettings->readRate;
+    const auto& unchanged = c.push ? userSettings->readRate : userSettings->writeRate;
+    EXPECT_EQ(changed.get(), c.rate);
+    EXPECT_EQ(unchanged.get(), RefreshSettingsRate::disabled);
+    EXPECT_EQ(reopenedStore().doubleForKey(c.push ? "writeRate" : "readRate"), c.stored);
+    EXPECT_EQ(chosen->currentIndex(), c.item);
+    EXPECT_EQ(other->currentText(), "Disabled");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferencesRates,
+    ::testing::Values(RateChoice{"pushHalfSecond", true, 1, RefreshSettingsRate::halfSecond, 0.5},
+                      RateChoice{"pushTwoSeconds", true, 3, RefreshSettingsRate::twoSeconds, 2.0},
+                      RateChoice{"readOneSecond", false, 2, RefreshSettingsRate::oneSecond, 1.0},
+                      RateChoice{"readBackToDisabled", false, 0, RefreshSettingsRate::disabled, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesViewTest, ShowsStoredValuesAndChangesMadeElsewhere)
+{
+    store->setDouble("readRate", 1.0);
+    store->setBool("login", true);
+    show();
+    EXPECT_EQ(view->readRatePicker()->currentText(), "Every 1 Second");
+    EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
+
+    userSettings->writeRate.set(RefreshSettingsRate::twoSeconds);
+    userSettings->openAtLogin.set(false);
+    viewtest::settle();
+
+    EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Second");
+    EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
+}
+
+TEST_F(PreferencesViewTest, OpenAtLoginIsStoredWhenTheLoginItemIsRegistered)
+{
+    show();
+    QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
+    viewtest::settle();
+
+    EXPECT_TRUE(userSettings->openAtLogin.get());
+    EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
+    EXPECT_TRUE(reopenedStore().boolForKey("login"));
+}
+
+TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShowsThePreference)
+{
+    loginItems.accept = false;
+    show();
+    QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
+    viewtest::settle();
+
+    EXPECT_FALSE(reopenedStore().contains("login"));
+    EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), userSettings->openAtLogin.get());
+}
+
+} // namespace

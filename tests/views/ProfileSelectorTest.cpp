@@ -1,0 +1,325 @@
+#include "views/ProfileSelector.h"
+
+#include "ViewTestSupport.h"
+#include "ViewsFixture.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ViewCameras;
+
+namespace {
+
+class ProfileSelectorTest : public ViewsFixture {
+protected:
+    void SetUp() override
+    {
+        ViewsFixture::SetUp();
+        addCamera(QStringLiteral("uvc-a"));
+        addCameraWithoutUVC(QStringLiteral("plain-b"));
+    }
+
+    ProfileSelector& show(const char* camera = "uvc-a")
+    {
+        if (!manager)
+            start();
+        if (camera)
+            select(QString::fromLatin1(camera));
+        selector = std::make_unique<ProfileSelector>(*manager, *profileManager);
+        selector->show();
+        viewtest::settle();
+        cameras[0]->clearLog();
+        return *selector;
+    }
+
+    QPushButton* button(QWidget* root, const char* text) const
+    {
+        auto* b = viewtest::findByText<QPushButton>(root, QString::fromLatin1(text));
+        EXPECT_NE(b, nullptr) << "no button " << text;
+        return b;
+    }
+    void press(const char* text, QWidget* root = nullptr)
+    {
+        QTest::mouseClick(button(root ? root : selector.get(), text), Qt::LeftButton);
+        viewtest::settle();
+    }
+    // Chooses a picker row as the user does; row 0 is "Camera Default", row 1 the separator.
+    void choose(int row)
+    {
+        auto* picker = selector->picker();
+        picker->setCurrentIndex(row);
+        emit picker->activated(row);
+        viewtest::settle();
+    }
+    QStringList pickerTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < selector->picker()->count(); ++i)
+            texts << selector->picker()->itemText(i);
+        return texts;
+    }
+    QStringList storedNames() const
+    {
+        QStringList names;
+        for (const auto& p : profileManager->profiles.get())
+            names << p.name;
+        return names;
+    }
+    DeviceController& controller() const { return *device(QStringLiteral("uvc-a"))->controller; }
+    DeviceSettings settingsWithBrightness(float brightness) const
+    {
+        DeviceSettings s = controller().currentSettings();
+        s.brightness = brightness;
+        return s;
+    }
+
+    std::unique_ptr<ProfileSelector> selector;
+};
+
+TEST_F(ProfileSelectorTest, LaysOutButtonsPickerAndSheet)
+{
+    show();
+    EXPECT_EQ(selector->title(), "Profile");
+    for (const char* text : {"Save Profile", "Update Profile", "Delete Profile"})
+        EXPECT_EQ(button(selector.get(), text)->width(), ProfileSelector::buttonWidth);
+    EXPECT_NE(viewtest::findByText<QPushButton>(selector.get(), "Apply"), nullptr);
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", ""}));
+
+    auto* sheet = selector->sheet();
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_NE(viewtest::findByText<QLabel>(sheet, "Please set a name for the new profile"), nullptr);
+    EXPECT_EQ(selector->nameField()->placeholderText(), "Profile Name");
+    EXPECT_NE(viewtest::findByText<QPushButton>(sheet, "Save"), nullptr);
+    EXPECT_NE(viewtest::findByText<QPushButton>(sheet, "Cancel"), nullptr);
+}
+
+TEST_F(ProfileSelectorTest, FirstDisplayShowsNoChoiceAndApplyDoesNothing)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("Evening"), settingsWithBrightness(10));
+    show();
+
+    EXPECT_EQ(selector->picker()->currentIndex(), -1);
+    EXPECT_FALSE(selector->selectedProfile().has_value());
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Evening"}));
+    EXPECT_FALSE(button(selector.get(), "Update Profile")->isEnabled());
+    EXPECT_FALSE(button(selector.get(), "Delete Profile")->isEnabled());
+
+    press("Apply");
+    EXPECT_TRUE(cameras[0]->requestLog().empty());
+}
+
+struct EnablingCase {
+    const char* name;
+    const char* camera; // nullptr: none selected
+    int row;            // -1: no choice, 0: "Camera Default", 2: a saved profile
+    bool group, save, update, remove;
+};
+
+void PrintTo(const EnablingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileSelectorEnabling : public ProfileSelectorTest, public ::testing::WithParamInterface<EnablingCase> {};
+
+TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)
+{
+    const auto& c = GetParam();
+    start();
+    profileManager->addProfile(QStringLiteral("Saved"), controller().currentSettings());
+    show();
+    if (c.row >= 0)
+        choose(c.row);
+    manager->setSelectedDevice(c.camera ? device(QString::fromLatin1(c.camera)) : nullptr);
+    viewtest::settle();
+
+    EXPECT_EQ(selector->isEnabled(), c.group);
+    EXPECT_EQ(selector->sheet()->isEnabled(), c.group);
+    // A control is usable when its own state and the group box's allow it.
+    EXPECT_EQ(button(selector.get(), "Save Profile")->isEnabled(), c.save);
+    EXPECT_EQ(button(selector.get(), "Update Profile")->isEnabled(), c.update);
+    EXPECT_EQ(button(selector.get(), "Delete Profile")->isEnabled(), c.remove);
+    EXPECT_EQ(button(selector.get(), "Apply")->isEnabled(), c.group);
+    EXPECT_EQ(selector->picker()->isEnabled(), c.group);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileSelectorEnabling,
+    ::testing::Values(EnablingCase{"noCameraNoChoice", nullptr, -1, false, false, false, false},
+                      EnablingCase{"noCameraSavedProfile", nullptr, 2, false, false, false, false},
+                      EnablingCase{"noUVCSavedProfile", "plain-b", 2, false, false, false, false},
+                      EnablingCase{"uvcNoChoice", "uvc-a", -1, true, true, false, false},
+                      EnablingCase{"uvcCameraDefault", "uvc-a", 0, true, true, false, false},
+                      EnablingCase{"uvcSavedProfile", "uvc-a", 2, true, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProfileSelectorTest, CameraDefaultAndApplyResetsEveryControlAndRedrawsThePanels)
+{
+    show();
+    auto brightness = controller().brightness.get();
+    brightness->setValue(17);
+    controller().brightness.set(brightness);
+    cameras[0]->clearLog();
+    QSignalSpy announced(&controller(), &ObservableObject::objectWillChange);
+
+    choose(0);
+    EXPECT_EQ(selector->selectedProfile()->isDefault, true);
+    EXPECT_TRUE(cameras[0]->requestLog().empty()) << "choosing a row applied it";
+    press("Apply");
+
+    // One SET_CUR per setting (two for pan/tilt), in the controller's order.
+    const auto sent = sets(*cameras[0]);
+    const char* order[] = {"exposureMode", "exposureTime", "gain", "brightness", "contrast", "saturation",
+                           "sharpness", "whiteBalanceAuto", "whiteBalance", "powerLineFrequency",
+                           "backlightCompensation", "zoomAbsolute", "panTiltAbsolute", "panTiltAbsolute",
+                           "focusAuto", "focusAbsolute"};
+    ASSERT_EQ(sent.size(), std::size(order));
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].address, address(order[i])) << "request " << i;
+    EXPECT_EQ(controller().brightness.get()->value(), 128.0f);
+    EXPECT_GE(announced.count(), 1) << "panels over the controller were not told";
+}
+
+TEST_F(ProfileSelectorTest, ApplyingASavedProfileSetsItsValues)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("Dim"), settingsWithBrightness(40));
+    show();
+
+    choose(2);
+    press("Apply");
+
+    // Only what differs, and the exposure mode, which is always sent.
+    const auto sent = sets(*cameras[0]);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].address, address("exposureMode"));
+    EXPECT_EQ(sent[1], (Set{address("brightness"), 40, true}));
+}
+
+TEST_F(ProfileSelectorTest, SavingWithAnEmptyNameAddsAProfileAndClearsTheField)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("First"), controller().currentSettings());
+    show();
+
+    press("Save Profile");
+    ASSERT_TRUE(selector->sheet()->isVisible());
+    EXPECT_TRUE(selector->showAddProfile());
+    press("Save", selector->sheet());
+
+    EXPECT_FALSE(selector->sheet()->isVisible());
+    EXPECT_EQ(storedNames(), (QStringList{"First", ""}));
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "First", ""}));
+    EXPECT_EQ(selector->picker()->currentIndex(), -1) << "a new profile is not chosen";
+
+    press("Save Profile");
+    EXPECT_TRUE(selector->nameField()->text().isEmpty());
+}
+
+TEST_F(ProfileSelectorTest, SavedProfileHoldsTheCamerasCurrentSettings)
+{
+    show();
+    auto brightness = controller().brightness.get();
+    brightness->setValue(99);
+    controller().brightness.set(brightness);
+
+    press("Save Profile");
+    QTest::keyClicks(selector->nameField(), "Bright");
+    QTest::keyClick(selector->nameField(), Qt::Key_Return); // does nothing on its own
+    EXPECT_TRUE(selector->sheet()->isVisible());
+    EXPECT_TRUE(storedNames().isEmpty());
+    press("Save", selector->sheet());
+
+    ASSERT_EQ(storedNames(), (QStringList{"Bright"}));
+    const auto& stored = profileManager->profiles.get().front();
+    ASSERT_TRUE(stored.settings.has_value());
+    EXPECT_EQ(stored.settings->brightness, 99.0f);
+    EXPECT_FALSE(stored.isDefault);
+}
+
+TEST_F(ProfileSelectorTest, CancelKeepsTheTypedNameForTheNextOpening)
+{
+    show();
+    press("Save Profile");
+    QTest::keyClicks(selector->nameField(), "Evening");
+
+    press("Cancel", selector->sheet());
+    EXPECT_FALSE(selector->sheet()->isVisible());
+    EXPECT_FALSE(selector->showAddProfile());
+    EXPECT_TRUE(storedNames().isEmpty());
+
+    press("Save Profile");
+    EXPECT_EQ(selector->nameField()->text(), "Evening");
+
+    // Escape ends the sheet as "Cancel" does.
+    QTest::keyClick(selector->nameField(), Qt::Key_Escape);
+    viewtest::settle();
+    EXPECT_FALSE(selector->showAddProfile());
+    press("Save Profile");
+    EXPECT_EQ(selector->nameField()->text(), "Evening");
+}
+
+TEST_F(ProfileSelectorTest, DeletingRemovesTheFirstProfileOfThatNameAndClearsTheChoice)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("Twin"), settingsWithBrightness(1));
+    profileManager->addProfile(QStringLiteral("Other"), settingsWithBrightness(2));
+    profileManager->addProfile(QStringLiteral("Twin"), settingsWithBrightness(3));
+    show();
+
+    choose(4); // the second "Twin"
+    press("Delete Profile");
+
+    ASSERT_EQ(storedNames(), (QStringList{"Other", "Twin"}));
+    EXPECT_EQ(profileManager->profiles.get()[1].settings->brightness, 3.0f);
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Other", "Twin"}));
+    EXPECT_EQ(selector->picker()->currentIndex(), -1);
+    EXPECT_FALSE(selector->selectedProfile().has_value());
+    EXPECT_FALSE(button(selector.get(), "Delete Profile")->isEnabled());
+}
+
+TEST_F(ProfileSelectorTest, UpdateProfileStoresTheCurrentSettingsInPlaceAndApplyUsesThem)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("A"), settingsWithBrightness(10));
+    profileManager->addProfile(QStringLiteral("B"), settingsWithBrightness(20));
+    show();
+    choose(2);
+
+    auto brightness = controller().brightness.get();
+    brightness->setValue(200);
+    controller().brightness.set(brightness);
+    press("Update Profile");
+
+    ASSERT_EQ(storedNames(), (QStringList{"A", "B"}));
+    EXPECT_EQ(profileManager->profiles.get()[0].settings->brightness, 200.0f);
+    EXPECT_EQ(selector->picker()->currentIndex(), 2);
+
+    brightness->setValue(50);
+    controller().brightness.set(brightness);
+    cameras[0]->clearLog();
+    press("Apply");
+    EXPECT_EQ(setsTo(*cameras[0], "brightness"), (std::vector<Set>{{address("brightness"), 200, true}}));
+}
+
+TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
+{
+    start();
+    profileManager->addProfile(QStringLiteral("Keep"), settingsWithBrightness(5));
+    show();
+    choose(2);
+
+    profileManager->addProfile(QStringLiteral("Later"), settingsWithBrightness(6));
+    viewtest::settle();
+
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep", "Later"}));
+    EXPECT_EQ(selector->picker()->currentIndex(), 2);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "views/AdvancedView.h"
+#include "views/BasicSettings.h"
+#include "views/DisabledAdvancedView.h"
+#include "views/DisabledBasicSettings.h"
+#include "views/PreferencesView.h"
+#include "views/SegmentedControl.h"
+#include "views/SettingsView.h"
+
+#include "ViewTestSupport.h"
+#include "ViewsFixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+
+enum class Shown { Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
+
+Shown kindOf(QWidget* content)
+{
+    if (qobject_cast<BasicSettings*>(content))
+        return Shown::Basic;
+    if (qobject_cast<DisabledBasicSettings*>(content))
+        return Shown::DisabledBasic;
+    if (qobject_cast<AdvancedView*>(content))
+        return Shown::Advanced;
+    if (qobject_cast<DisabledAdvancedView*>(content))
+        return Shown::DisabledAdvanced;
+    if (qobject_cast<PreferencesView*>(content))
+        return Shown::Preferences;
+    ADD_FAILURE() << "unexpected tab content";
+    return Shown::Preferences;
+}
+
+class SettingsViewTest : public ViewsFixture {
+protected:
+    void SetUp() override
+    {
+        ViewsFixture::SetUp();
+        addCamera(QStringLiteral("uvc-a"));
+        addCameraWithoutUVC(QStringLiteral("plain-b"));
+        addCamera(QStringLiteral("uvc-c"));
+        start();
+    }
+
+    void pickTab(SettingsView& view, int index)
+    {
+        QTest::mouseClick(view.tabs()->button(index), Qt::LeftButton);
+        viewtest::settle();
+    }
+};
+
+TEST_F(SettingsViewTest, StartsOnBasicWithTheLivePanelsAndFixedWidthTabs)
+{
+    select("uvc-a");
+    SettingsView view(*manager, *userSettings);
+    view.resize(800, 600);
+    view.show();
+
+    EXPECT_EQ(view.title(), "Settings");
+    EXPECT_EQ(view.currentView(), 1);
+    EXPECT_EQ(view.tabs()->selectedIndex(), 0);
+    const QStringList tabTexts{"Basic", "Advanced", "Preferences"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(view.tabs()->button(i)->text(), tabTexts[i]);
+    EXPECT_EQ(view.tabs()->width(), 300);
+    ASSERT_EQ(kindOf(view.content()), Shown::Basic);
+    EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-a")->controller.get());
+}
+
+struct TabCase {
+    const char* name;
+    const char* camera;
+    int tab;
+    Shown shown;
+};
+
+void PrintTo(const TabCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsViewTabs : public SettingsViewTest, public ::testing::WithParamInterface<TabCase> {};
+
+TEST_P(SettingsViewTabs, ShowLivePanelsOnlyForACameraWithAController)
+{
+    const auto& c = GetParam();
+    select(QString::fromLatin1(c.camera));
+    SettingsView view(*manager, *userSettings);
+    pickTab(view, c.tab - 1);
+
+    EXPECT_EQ(view.currentView(), c.tab);
+    EXPECT_EQ(kindOf(view.content()), c.shown);
+    const bool placeholder = c.shown == Shown::DisabledBasic || c.shown == Shown::DisabledAdvanced;
+    EXPECT_EQ(view.content()->isEnabled(), !placeholder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsViewTabs,
+                         ::testing::Values(TabCase{"basicLive", "uvc-a", 1, Shown::Basic},
+                                           TabCase{"advancedLive", "uvc-a", 2, Shown::Advanced},
+                                           TabCase{"preferencesWithController", "uvc-a", 3, Shown::Preferences},
+                                           TabCase{"basicPlaceholder", "plain-b", 1, Shown::DisabledBasic},
+                                           TabCase{"advancedPlaceholder", "plain-b", 2, Shown::DisabledAdvanced},
+                                           TabCase{"preferencesWithoutController", "plain-b", 3, Shown::Preferences}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsViewTest, KeepsTheTabWhenAnotherCameraIsSelected)
+{
+    select("uvc-a");
+    SettingsView view(*manager, *userSettings);
+    pickTab(view, 1);
+
+    select("plain-b");
+    viewtest::settle();
+    EXPECT_EQ(view.currentView(), 2);
+    EXPECT_EQ(kindOf(view.content()), Shown::DisabledAdvanced);
+
+    select("uvc-c");
+    viewtest::settle();
+    EXPECT_EQ(view.currentView(), 2);
+    EXPECT_EQ(view.tabs()->selectedIndex(), 1);
+    ASSERT_EQ(kindOf(view.content()), Shown::Advanced);
+    EXPECT_EQ(&static_cast<AdvancedView*>(view.content())->controller, device("uvc-c")->controller.get());
+}
+
+TEST_F(SettingsViewTest, LivePanelsMoveToTheNewlySelectedCamerasController)
+{
+    select("uvc-a");
+    SettingsView view(*manager, *userSettings);
+
+    select("uvc-c");
+    viewtest::settle();
+
+    ASSERT_EQ(kindOf(view.content()), Shown::Basic);
+    EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-c")->controller.get());
+}
+
+TEST_F(SettingsViewTest, ReleasesAnUnpluggedCameraAndShowsThePlaceholders)
+{
+    select("uvc-a");
+    SettingsView view(*manager, *userSettings);
+    std::weak_ptr<CaptureDevice> unplugged = device("uvc-a");
+
+    manager->deviceRemoved(cameras[0]->platformDevice());
+    viewtest::settle();
+
+    EXPECT_EQ(kindOf(view.content()), Shown::DisabledBasic);
+    EXPECT_TRUE(unplugged.expired()) << "the settings area kept the unplugged camera alive";
+}
+
+} // namespace
