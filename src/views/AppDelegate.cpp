@@ -14,11 +14,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -140,8 +142,11 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_window.get())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Move:
     case QEvent::Resize:
+        keepGrownWindowOnScreen(*static_cast<QResizeEvent*>(event));
+        saveWindowFrame();
+        break;
+    case QEvent::Move:
         saveWindowFrame();
         break;
     case QEvent::Close:
@@ -157,6 +162,22 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::keepGrownWindowOnScreen(const QResizeEvent& event)
+{
+    // The settings tabs appear when a camera is first chosen and make the window much taller;
+    // it grows downwards, so move it up as far as needed to keep its lower part on the screen.
+    if (!m_window->isVisible() || event.size().height() <= event.oldSize().height() || !m_window->screen())
+        return;
+    const QRect screen = m_window->screen()->availableGeometry();
+    const QRect frame = m_window->frameGeometry();
+    const int overhang = frame.bottom() - screen.bottom();
+    if (overhang <= 0)
+        return;
+    const int lift = std::min(overhang, frame.top() - screen.top());
+    if (lift > 0)
+        m_window->move(m_window->pos() - QPoint(0, lift));
 }
 
 void AppDelegate::applicationWillTerminate() {}

@@ -10,6 +10,7 @@ class ContentView;
 class DevicesManager;
 class ObjectStore;
 class QMainWindow;
+class QResizeEvent;
 
 // Starts and ends the application: builds the main window around ContentView when launching
 // has finished, keeps the object store, saves it on the Save command and before quitting, and
@@ -58,6 +59,7 @@ private:
     void createWindow();
     void saveWindowFrame();
     bool restoreWindowFrame();
+    void keepGrownWindowOnScreen(const QResizeEvent& event);
 
     DevicesManager* m_manager;
     StoreFactory m_storeFactory;

@@ -124,8 +124,10 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
     ASSERT_TRUE(app.waitForFrames(15)) << app.standardError().toStdString();
 
+    // The window grows for the settings tabs (and may move to stay on the screen).
+    const QRect liveArea = app.geometry(QStringLiteral("previewArea"));
     const QImage live = display.screenshot(shots.filePath(QStringLiteral("live.png")));
-    const PictureStats picture = measure(live.copy(app.geometry(QStringLiteral("previewArea"))));
+    const PictureStats picture = measure(live.copy(liveArea));
     EXPECT_LT(picture.blackShare, 0.5) << picture;
     EXPECT_LT(picture.placeholderShare, 0.1) << picture;
     EXPECT_GT(picture.distinctColours, 50) << picture;
@@ -136,8 +138,8 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     ASSERT_TRUE(app.command(QStringLiteral("slider Brightness: max")).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(app.waitForFrames(10));
     const QImage bright = display.screenshot(shots.filePath(QStringLiteral("bright.png")));
-    const PictureStats darkStats = measure(dark.copy(area));
-    const PictureStats brightStats = measure(bright.copy(area));
+    const PictureStats darkStats = measure(dark.copy(liveArea));
+    const PictureStats brightStats = measure(bright.copy(liveArea));
     EXPECT_GT(brightStats.meanLuma, darkStats.meanLuma + 30) << "dark: " << darkStats << "; bright: " << brightStats;
 
     EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));

@@ -3,6 +3,7 @@
 #include "platform/LoginItemService.h"
 #include "platform/ObjectStore.h"
 #include "settings/UserSettings.h"
+#include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 #include "views/AlertPresenter.h"
 #include "views/AppDelegate.h"
@@ -245,6 +246,28 @@ TEST_F(AppDelegateTest, ClosingTheWindowQuitsUnlessTheUserCancels)
         EXPECT_FALSE(delegate->window()->isVisible());
         EXPECT_EQ(presented.alerts, 1) << "nothing to save: no second alert";
     }
+}
+
+TEST_F(AppDelegateTest, WindowThatGrowsForTheSettingsTabsStaysOnTheScreen)
+{
+    auto camera = SimulatedCamera::fromModelFile(SimulatedCamera::defaultModelFiles().value(0));
+    ASSERT_TRUE(camera.hasValue());
+    discovery.plug(camera.value());
+    manager = std::make_unique<DevicesManager>(discovery, *settings);
+    auto delegate = launch();
+    QMainWindow* window = delegate->window();
+    const QRect screen = window->screen()->availableGeometry();
+    const int heightBefore = window->height();
+
+    manager->setSelectedDevice(manager->devices.get().value(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() > heightBefore; }, 5000));
+    QCoreApplication::processEvents();
+
+    // Fully on the screen, or, when taller than the screen, lifted to its top edge.
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(frame.bottom() <= screen.bottom() || frame.top() == screen.top())
+        << "frame y " << frame.y() << " h " << frame.height() << ", screen y " << screen.y() << " h " << screen.height();
+    EXPECT_GE(frame.top(), screen.top());
 }
 
 TEST_F(AppDelegateTest, SecondLaunchRestoresTheFrameLeftByTheFirst)

@@ -103,6 +103,11 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
     find_capture && step "plugged in again: $capture"
     command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
   fi
+fi
+# Without the camera the application has nothing to push to: that says nothing about it.
+if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ] && [ ! -e "$capture" ]; then
+  step "the camera could not be plugged in again: application push check not run"
+elif [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   id="$(cat "$results/unique-id" 2>/dev/null)"
   mkdir -p "$XDG_CONFIG_HOME/Corvane"
   printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
