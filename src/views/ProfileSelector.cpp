@@ -75,14 +75,14 @@ void ProfileSelector::buildSheet()
     stack->addWidget(m_nameField);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* save = plainButton(QStringLiteral("Save"), m_sheet);
+    m_sheetSaveButton = plainButton(QStringLiteral("Save"), m_sheet);
     auto* cancel = plainButton(QStringLiteral("Cancel"), m_sheet);
-    buttons->addWidget(save);
+    buttons->addWidget(m_sheetSaveButton);
     buttons->addWidget(cancel);
     stack->addLayout(buttons);
 
     connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString& text) { m_profileName = text; });
-    connect(save, &QPushButton::clicked, this, &ProfileSelector::saveSheet);
+    connect(m_sheetSaveButton, &QPushButton::clicked, this, &ProfileSelector::saveSheet);
     connect(cancel, &QPushButton::clicked, this, &ProfileSelector::cancelSheet);
     // Escape or the window's close button end the sheet as "Cancel" does.
     connect(m_sheet, &QDialog::rejected, this, &ProfileSelector::cancelSheet);
@@ -95,7 +95,13 @@ void ProfileSelector::refresh()
     const bool userProfileChosen = m_selectedProfile && !m_selectedProfile->isDefault;
 
     setEnabled(uvcAccess);
-    m_sheet->setEnabled(uvcAccess); // a separate window: not covered by the group box's state
+    // The sheet blocks the main window while open; were it disabled with the group box after the
+    // camera went away, nothing could close it and the window would stay blocked. So only what
+    // needs the camera is disabled, and "Cancel" (or Escape) still ends the sheet. A window may
+    // be enabled under a disabled parent.
+    m_sheet->setEnabled(true);
+    m_nameField->setEnabled(uvcAccess);
+    m_sheetSaveButton->setEnabled(uvcAccess);
     m_saveButton->setEnabled(uvcAccess);
     m_updateButton->setEnabled(uvcAccess && userProfileChosen);
     m_deleteButton->setEnabled(userProfileChosen);

@@ -64,5 +64,6 @@ private:
     QPushButton* m_applyButton;
     QDialog* m_sheet = nullptr;
     QLineEdit* m_nameField = nullptr;
+    QPushButton* m_sheetSaveButton = nullptr;
     DeferredRefresh* m_deferredRefresh;
 };

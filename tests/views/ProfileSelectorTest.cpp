@@ -140,7 +140,8 @@ TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)
     viewtest::settle();
 
     EXPECT_EQ(selector->isEnabled(), c.group);
-    EXPECT_EQ(selector->sheet()->isEnabled(), c.group);
+    EXPECT_EQ(selector->nameField()->isEnabled(), c.group);
+    EXPECT_EQ(button(selector->sheet(), "Save")->isEnabled(), c.group);
     // A control is usable when its own state and the group box's allow it.
     EXPECT_EQ(button(selector.get(), "Save Profile")->isEnabled(), c.save);
     EXPECT_EQ(button(selector.get(), "Update Profile")->isEnabled(), c.update);
@@ -263,6 +264,25 @@ TEST_F(ProfileSelectorTest, CancelKeepsTheTypedNameForTheNextOpening)
     EXPECT_FALSE(selector->showAddProfile());
     press("Save Profile");
     EXPECT_EQ(selector->nameField()->text(), "Evening");
+}
+
+TEST_F(ProfileSelectorTest, SheetOpenWhenTheCameraGoesAwayCanStillBeCancelled)
+{
+    show();
+    press("Save Profile");
+    QTest::keyClicks(selector->nameField(), "Late");
+
+    manager->deviceRemoved(cameras[0]->platformDevice());
+    viewtest::settle();
+    ASSERT_TRUE(selector->sheet()->isVisible());
+    EXPECT_FALSE(button(selector->sheet(), "Save")->isEnabled());
+    EXPECT_TRUE(button(selector->sheet(), "Cancel")->isEnabled());
+
+    press("Cancel", selector->sheet());
+    EXPECT_FALSE(selector->sheet()->isVisible());
+    EXPECT_FALSE(selector->showAddProfile());
+    EXPECT_TRUE(storedNames().isEmpty());
+    EXPECT_EQ(selector->profileName(), "Late");
 }
 
 TEST_F(ProfileSelectorTest, DeletingRemovesTheFirstProfileOfThatNameAndClearsTheChoice)
