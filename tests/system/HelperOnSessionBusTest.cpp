@@ -1,3 +1,4 @@
+#include "system/CorvaneProcess.h"
 #include "system/SystemTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,32 @@ TEST_F(HelperOnSessionBusTest, LaunchesTheApplicationBundleOnceWhenItIsNotRunnin
     EXPECT_EQ(starts().size(), 1);
     EXPECT_EQ(helper.state(), QProcess::Running);
     QDBusConnection::disconnectFromBus(QStringLiteral("corvane-other"));
+}
+
+TEST_F(HelperOnSessionBusTest, TheRealApplicationIsSeenRunningWhileItRuns)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    CorvaneProcess app(env);
+    QProcessEnvironment appEnv = app.process.processEnvironment();
+    appEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    app.process.setProcessEnvironment(appEnv);
+    ASSERT_TRUE(app.start({}));
+    ASSERT_TRUE(app.command(QStringLiteral("frames")).startsWith(QLatin1String("ok"))) << app.standardError().toStdString();
+
+    QDBusConnection observer = QDBusConnection::connectToBus(bus.address(), QStringLiteral("corvane-observer"));
+    EXPECT_TRUE(observer.interface()->isServiceRegistered(QStringLiteral(CORVANE_BUNDLE_ID)).value());
+    startHelper();
+    ASSERT_TRUE(waitForHelperToSay(QStringLiteral("is running; nothing to launch"))) << output.toStdString();
+    EXPECT_TRUE(starts().isEmpty());
+
+    // Once the application has quit, the name is free again.
+    EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(app.process.waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] {
+        return !observer.interface()->isServiceRegistered(QStringLiteral(CORVANE_BUNDLE_ID)).value();
+    }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("corvane-observer"));
 }
 
 TEST(HelperWithoutSessionBusTest, TreatsTheApplicationAsNotRunning)

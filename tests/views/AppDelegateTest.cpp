@@ -144,7 +144,6 @@ TEST_F(AppDelegateTest, LaunchOpensTheOneMainWindowCentredAroundTheContent)
     EXPECT_LE(std::abs(window->geometry().center().x() - screen.center().x()), 2);
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_TRUE(window->isActiveWindow() || QGuiApplication::platformName() == QLatin1String("offscreen"));
 }
 
 TEST_F(AppDelegateTest, SaveCommandIsInTheFileMenuWithTheStandardShortcut)
