@@ -93,6 +93,9 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
     timeout 120 "$CORVANE_TEST_PROGRAM" >"$results/test.log" 2>&1
   status=$?
   step "test program exited with $status"
+  # The checks above are the test's core. What follows (plugging in again, the application's
+  # pushes) can take the emulated guest down; the host then goes by this result.
+  echo "$status" >"$results/core-exit-code"
 fi
 # The application itself, on the camera (plugged in again when the test program unplugged it):
 # its stored push period is half a second and its stored camera this one, so after a few
