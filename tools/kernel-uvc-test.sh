@@ -13,6 +13,10 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:?usage: kernel-uvc-test.sh BUILD_DIR [MODEL]}" && pwd)"
 model="${2:-$here/tests/system/kernel/kernel-camera.json}"
 skip() { echo "SKIPPED: $*"; exit 77; }
+# The guest mounts its own tmpfs over /tmp of the shared host root, which would hide a tree there.
+case "$here/ $build/" in
+  /tmp/*|*" /tmp/"*) skip "the source or build tree is under /tmp, which the guest covers with its own tmpfs" ;;
+esac
 begin=$(date +%s)
 
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
