@@ -2,8 +2,8 @@
 
 #include "UVC/Selector.h"
 #include "UVC/UVCConstants.h"
-#include "platform/UsbError.h"
-#include "platform/UsbInterface.h"
+#include "platform/usb/UsbError.h"
+#include "platform/usb/UsbInterface.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "UVC/Extensions/UVCError.h"
 #include "UVC/UVCDeviceProperties.h"
-#include "platform/Expected.h"
-#include "platform/PlatformCaptureDevice.h"
+#include "foundation/Expected.h"
+#include "platform/capture/PlatformCaptureDevice.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "launcher/LauncherDelegate.h"
 
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,5 +1,5 @@
 #include "launcher/LauncherDelegate.h"
-#include "platform/SessionBusWorkspace.h"
+#include "platform/desktop/SessionBusWorkspace.h"
 
 #include <QCoreApplication>
 #include <QTimer>

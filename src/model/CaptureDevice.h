@@ -2,7 +2,7 @@
 
 #include "UVC/UVCDevice.h"
 #include "model/DeviceController.h"
-#include "platform/PlatformCaptureDevice.h"
+#include "platform/capture/PlatformCaptureDevice.h"
 
 #include <QString>
 

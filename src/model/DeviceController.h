@@ -4,8 +4,8 @@
 #include "model/BoolCaptureDeviceProperty.h"
 #include "model/MultipleCaptureDeviceProperty.h"
 #include "model/NumberCaptureDeviceProperty.h"
-#include "platform/ObservableObject.h"
-#include "platform/Published.h"
+#include "foundation/ObservableObject.h"
+#include "foundation/Published.h"
 #include "settings/DeviceSettings.h"
 
 #include <memory>

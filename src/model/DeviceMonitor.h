@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Subscription.h"
+#include "foundation/Subscription.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "model/DevicesManager.h"
 
-#include "platform/CompositeCameraDiscovery.h"
+#include "platform/capture/CompositeCameraDiscovery.h"
 #include "settings/UserSettings.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "model/CaptureDevice.h"
 #include "model/DeviceMonitor.h"
-#include "platform/CameraDiscovery.h"
-#include "platform/ObservableObject.h"
-#include "platform/Published.h"
+#include "platform/capture/CameraDiscovery.h"
+#include "foundation/ObservableObject.h"
+#include "foundation/Published.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/DefaultsStore.h"
-#include "platform/ObservableObject.h"
-#include "platform/Published.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "foundation/ObservableObject.h"
+#include "foundation/Published.h"
 #include "settings/DeviceSettings.h"
 #include "settings/Profile.h"
 

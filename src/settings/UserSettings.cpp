@@ -1,6 +1,6 @@
 #include "settings/UserSettings.h"
 
-#include "platform/XdgAutostartLoginItemService.h"
+#include "platform/desktop/XdgAutostartLoginItemService.h"
 
 #include <QLoggingCategory>
 

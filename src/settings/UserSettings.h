@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/DefaultsStore.h"
-#include "platform/LoginItemService.h"
-#include "platform/ObservableObject.h"
-#include "platform/Published.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/LoginItemService.h"
+#include "foundation/ObservableObject.h"
+#include "foundation/Published.h"
 #include "settings/RefreshSettingsRate.h"
 
 #include <QString>

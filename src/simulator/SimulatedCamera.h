@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Expected.h"
-#include "platform/PlatformCaptureDevice.h"
-#include "platform/UsbDevRequest.h"
-#include "platform/UsbError.h"
-#include "platform/UsbInterface.h"
+#include "foundation/Expected.h"
+#include "platform/capture/PlatformCaptureDevice.h"
+#include "platform/usb/UsbDevRequest.h"
+#include "platform/usb/UsbError.h"
+#include "platform/usb/UsbInterface.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CameraDiscovery.h"
+#include "platform/capture/CameraDiscovery.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Expected.h"
+#include "foundation/Expected.h"
 #include "simulator/SimulatedControl.h"
 
 #include <QByteArray>

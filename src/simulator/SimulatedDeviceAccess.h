@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UsbDeviceAccess.h"
+#include "platform/usb/UsbDeviceAccess.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CaptureDeviceHandle.h"
+#include "platform/capture/CaptureDeviceHandle.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/UsbInterface.h"
+#include "platform/usb/UsbInterface.h"
 
 #include <cstdint>
 #include <memory>

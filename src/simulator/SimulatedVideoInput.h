@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/VideoInput.h"
+#include "platform/capture/VideoInput.h"
 
 #include <QPointer>
 #include <QSize>

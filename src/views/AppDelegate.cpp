@@ -1,8 +1,8 @@
 #include "views/AppDelegate.h"
 
 #include "model/DevicesManager.h"
-#include "platform/DefaultsStore.h"
-#include "platform/ObjectStore.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/ObjectStore.h"
 #include "views/AlertPresenter.h"
 #include "views/ContentView.h"
 

@@ -1,6 +1,6 @@
 #include "views/CameraPreviewInternal.h"
 
-#include "platform/VideoInput.h"
+#include "platform/capture/VideoInput.h"
 #include "views/PreviewWidget.h"
 
 CameraPreviewInternal::CameraPreviewInternal(std::optional<PlatformCaptureDevice> device, const QRect& frame, QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CaptureSession.h"
-#include "platform/PlatformCaptureDevice.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/PlatformCaptureDevice.h"
 
 #include <QWidget>
 

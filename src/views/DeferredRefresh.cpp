@@ -1,6 +1,6 @@
 #include "views/DeferredRefresh.h"
 
-#include "platform/ObservableObject.h"
+#include "foundation/ObservableObject.h"
 
 #include <utility>
 

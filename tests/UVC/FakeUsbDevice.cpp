@@ -1,6 +1,6 @@
 #include "FakeUsbDevice.h"
 
-#include "platform/VideoInput.h"
+#include "platform/capture/VideoInput.h"
 
 FakeUsbDevice::FakeUsbDevice(std::shared_ptr<FakeUsbDeviceSetup> setup) : m_setup(std::move(setup))
 {

@@ -2,8 +2,8 @@
 
 #include "FakeUsbInterface.h"
 
-#include "platform/CaptureDeviceHandle.h"
-#include "platform/UsbDeviceAccess.h"
+#include "platform/capture/CaptureDeviceHandle.h"
+#include "platform/usb/UsbDeviceAccess.h"
 
 #include <map>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UVC/UVCConstants.h"
-#include "platform/UsbInterface.h"
+#include "platform/usb/UsbInterface.h"
 
 #include <cstdint>
 #include <map>

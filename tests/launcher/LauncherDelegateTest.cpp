@@ -1,5 +1,5 @@
 #include "launcher/LauncherDelegate.h"
-#include "platform/Workspace.h"
+#include "platform/desktop/Workspace.h"
 
 #include <gtest/gtest.h>
 

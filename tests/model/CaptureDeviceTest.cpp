@@ -1,6 +1,6 @@
 #include "TestCameras.h"
 #include "model/CaptureDevice.h"
-#include "platform/CompositeCameraDiscovery.h"
+#include "platform/capture/CompositeCameraDiscovery.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "SettingsFixture.h"
 #include "TestCameras.h"
 #include "model/DevicesManager.h"
-#include "platform/CompositeCameraDiscovery.h"
+#include "platform/capture/CompositeCameraDiscovery.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DefaultsStore.h"
+#include "platform/desktop/DefaultsStore.h"
 #include "settings/UserSettings.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DefaultsStore.h"
+#include "platform/desktop/DefaultsStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SimulatorTestSupport.h"
 
-#include "platform/VideoInput.h"
+#include "platform/capture/VideoInput.h"
 #include "simulator/SimulatedBus.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 #include "simulator/SimulatedDeviceAccess.h"

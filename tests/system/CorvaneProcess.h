@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// The built application as a separate process, with its own config and data folders and no
-// session bus, driven through its test command channel (CORVANE_TEST_COMMANDS).
+// The test build of the application (the shipped program plus its command channel) as a separate
+// process, with its own config and data folders and no session bus, driven through that channel.
 class CorvaneProcess {
 public:
     explicit CorvaneProcess(QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
@@ -17,7 +17,6 @@ public:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/corvane-test-bus"));
-        env.insert(QStringLiteral("CORVANE_TEST_COMMANDS"), QStringLiteral("1"));
         process.setProcessEnvironment(env);
     }
 
@@ -31,7 +30,7 @@ public:
 
     bool start(const QStringList& arguments)
     {
-        process.start(QStringLiteral(CORVANE_APP_EXECUTABLE), arguments);
+        process.start(QStringLiteral(CORVANE_DRIVEN_APP_EXECUTABLE), arguments);
         return process.waitForStarted(10000);
     }
 

@@ -1,5 +1,5 @@
-#include "platform/CaptureDeviceHandle.h"
-#include "platform/VideoInput.h"
+#include "platform/capture/CaptureDeviceHandle.h"
+#include "platform/capture/VideoInput.h"
 #include "views/CameraPreviewInternal.h"
 #include "views/PreviewWidget.h"
 

@@ -1,6 +1,6 @@
 #include "model/DevicesManager.h"
-#include "platform/DefaultsStore.h"
-#include "platform/LoginItemService.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/LoginItemService.h"
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"

@@ -3,8 +3,8 @@
 #include "ViewCameras.h"
 
 #include "model/DevicesManager.h"
-#include "platform/CameraDiscovery.h"
-#include "platform/DefaultsStore.h"
+#include "platform/capture/CameraDiscovery.h"
+#include "platform/desktop/DefaultsStore.h"
 #include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UVC/Extensions/UVCError.h"
-#include "platform/Expected.h"
+#include "foundation/Expected.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "UVC/Extensions/USBDevice.h"
 
 #include "UVC/Extensions/CameraInformation.h"
-#include "platform/UsbDeviceLocator.h"
+#include "platform/usb/UsbDeviceLocator.h"
 
 #include <cstdio>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "UVC/Extensions/UVCDescriptor.h"
 #include "UVC/Extensions/UVCError.h"
-#include "platform/Expected.h"
-#include "platform/PlatformCaptureDevice.h"
-#include "platform/UsbInterface.h"
+#include "foundation/Expected.h"
+#include "platform/capture/PlatformCaptureDevice.h"
+#include "platform/usb/UsbInterface.h"
 
 #include <memory>
 

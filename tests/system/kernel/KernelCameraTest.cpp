@@ -9,9 +9,9 @@
 #include "UVC/UVCDevice.h"
 #include "model/CaptureDevice.h"
 #include "model/DeviceController.h"
-#include "platform/MultimediaCameraDiscovery.h"
-#include "platform/SysfsCameraMapper.h"
-#include "platform/V4l2CaptureDeviceHandle.h"
+#include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/v4l2/SysfsCameraMapper.h"
+#include "platform/capture/V4l2CaptureDeviceHandle.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // The attached device appears on root-hub port 0 of the virtual host controller, at high speed.
 // Detaching it (the camera unplugged) is `echo 0 > VHCI_SYSFS_DIR/detach`.
 
-#include "platform/UniqueFd.h"
+#include "foundation/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -13,7 +13,7 @@
 // model addressed to the model's own terminal and unit IDs.
 
 #include "simulator/SimulatedCamera.h"
-#include "platform/UniqueFd.h"
+#include "foundation/UniqueFd.h"
 
 #include <linux/usb/ch9.h>
 #include <linux/usb/g_uvc.h>

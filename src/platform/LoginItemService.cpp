@@ -1,3 +1,0 @@
-#include "platform/LoginItemService.h"
-
-LoginItemService::~LoginItemService() = default;

@@ -1,0 +1,183 @@
+#include "platform/desktop/DefaultsStore.h"
+
+#include <QMetaType>
+
+#include <utility>
+
+namespace {
+
+std::unique_ptr<DefaultsStore>& standardStore()
+{
+    static std::unique_ptr<DefaultsStore> store;
+    return store;
+}
+
+// The application's own file in the user's config folder ($XDG_CONFIG_HOME/Corvane/Corvane.ini).
+QString standardFilePath()
+{
+    const QSettings locator(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvane"),
+                            QStringLiteral("Corvane"));
+    return locator.fileName();
+}
+
+std::unique_ptr<QSettings> openFile(const QString& iniFilePath)
+{
+    return std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat);
+}
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A stored number or boolean is read back from the file as text, so text is parsed by the same
+// rules that apply to the typed value it came from: "true"/"false" (and "yes"/"no") are
+// booleans, anything QString::toDouble accepts is a number. Any other text has neither form.
+struct TextForm {
+    std::optional<bool> boolean;
+    std::optional<double> number;
+};
+
+TextForm parseText(const QString& text)
+{
+    const QString word = text.trimmed().toLower();
+    if (word == QLatin1String("true") || word == QLatin1String("yes"))
+        return {true, 1.0};
+    if (word == QLatin1String("false") || word == QLatin1String("no"))
+        return {false, 0.0};
+    bool ok = false;
+    const double number = word.toDouble(&ok);
+    if (ok)
+        return {number != 0.0, number};
+    return {};
+}
+
+} // namespace
+
+DefaultsStore::DefaultsStore(const QString& iniFilePath) : m_settings(openFile(iniFilePath)) {}
+
+DefaultsStore& DefaultsStore::standard()
+{
+    auto& store = standardStore();
+    if (!store)
+        store = std::make_unique<DefaultsStore>(standardFilePath());
+    return *store;
+}
+
+void DefaultsStore::useFile(const QString& iniFilePath)
+{
+    auto& store = standardStore();
+    if (!store) {
+        store = std::make_unique<DefaultsStore>(iniFilePath);
+        return;
+    }
+    // Re-pointed in place: whoever already holds standard() keeps a valid reference.
+    store->m_settings->sync();
+    store->m_settings = openFile(iniFilePath);
+}
+
+bool DefaultsStore::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
+
+QVariant DefaultsStore::object(const QString& key) const
+{
+    return m_settings->value(key);
+}
+
+bool DefaultsStore::boolForKey(const QString& key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (isNumber(value))
+        return value.toDouble() != 0.0;
+    if (value.typeId() == QMetaType::QString)
+        return parseText(value.toString()).boolean.value_or(false);
+    return false;
+}
+
+double DefaultsStore::doubleForKey(const QString& key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
+    if (isNumber(value))
+        return value.toDouble();
+    if (value.typeId() == QMetaType::QString)
+        return parseText(value.toString()).number.value_or(0.0);
+    return 0.0;
+}
+
+std::optional<QString> DefaultsStore::stringForKey(const QString& key) const
+{
+    const QVariant value = m_settings->value(key);
+    // Numbers and booleans come back as their text from a file anyway; give the same text for
+    // a value still held in memory. Binary data and lists are not strings.
+    if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool || isNumber(value))
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> DefaultsStore::dataForKey(const QString& key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    return std::nullopt;
+}
+
+void DefaultsStore::setBool(const QString& key, bool value)
+{
+    m_settings->setValue(key, value);
+}
+
+void DefaultsStore::setDouble(const QString& key, double value)
+{
+    m_settings->setValue(key, value);
+}
+
+void DefaultsStore::setString(const QString& key, const QString& value)
+{
+    m_settings->setValue(key, value);
+}
+
+void DefaultsStore::setData(const QString& key, const QByteArray& value)
+{
+    m_settings->setValue(key, value);
+}
+
+void DefaultsStore::setObject(const QString& key, const QVariant& value)
+{
+    m_settings->setValue(key, value);
+}
+
+void DefaultsStore::remove(const QString& key)
+{
+    m_settings->remove(key);
+}
+
+void DefaultsStore::sync()
+{
+    m_settings->sync();
+}
+
+QString DefaultsStore::fileName() const
+{
+    return m_settings->fileName();
+}

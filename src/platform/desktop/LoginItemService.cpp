@@ -1,0 +1,3 @@
+#include "platform/desktop/LoginItemService.h"
+
+LoginItemService::~LoginItemService() = default;

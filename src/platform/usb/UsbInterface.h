@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/usb/UsbDevRequest.h"
+#include "platform/usb/UsbError.h"
+
+// The interface object of a camera's video-control interface: what class requests are sent
+// through. Held by std::shared_ptr: every control of a camera shares the one object, and the
+// interface is released (destroyed) exactly once, when its last owner lets go.
+class UsbInterface {
+public:
+    UsbInterface() = default;
+    virtual ~UsbInterface() = default;
+    UsbInterface(const UsbInterface&) = delete;
+    UsbInterface& operator=(const UsbInterface&) = delete;
+
+    // Claims the interface for this process (stands for "open/seize").
+    virtual UsbError open() = 0;
+    virtual UsbError close() = 0;
+
+    // Carries out one control request on the default pipe. On success fills the data phase
+    // of a device-to-host request into pData and sets wLenDone; returns UsbError::Ok.
+    virtual UsbError controlRequest(UsbDevRequest& request) = 0;
+
+    // Whether this transport must be opened around each request and closed after it.
+    // Some transports (and the simulated camera, on demand) cannot keep the interface claimed.
+    virtual bool requiresOpenAroundRequest() const { return false; }
+};
