@@ -1,9 +1,11 @@
 #include "views/AdvancedView.h"
 #include "views/BasicSettings.h"
 
+#include "OpenedCamera.h"
 #include "PanelFinder.h"
-#include "ViewCameras.h"
 #include "ViewTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/TestCameras.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 
 #include <functional>
 
-using namespace ViewCameras;
+using namespace TestCameras;
 
 namespace {
 
@@ -131,7 +133,7 @@ TEST_F(AdvancedPanels, PickingPowerLineAutoSendsThree)
     ASSERT_EQ(find().segments("Powerline Frequency")->selectedIndex(), 2);
 
     QTest::mouseClick(find().segments("Powerline Frequency")->button(3), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = sets(*opened.camera);
     ASSERT_EQ(sent.size(), 1u);
@@ -147,7 +149,7 @@ TEST_F(AdvancedPanels, PickingOnFromALevelMatchingNoSegmentSendsOne)
     });
 
     QTest::mouseClick(find().segments("Backlight Compensation")->button(1), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = sets(*opened.camera);
     ASSERT_EQ(sent.size(), 1u);
@@ -161,9 +163,9 @@ TEST_F(AdvancedPanels, PanAndTiltSlidersEachSetOnlyTheirOwnAngle)
     auto& panTilt = opened.controller().panTiltAbsolute;
 
     find().slider("Pan:")->setValue(5);
-    viewtest::settle();
+    eventloop::settle();
     find().slider("Tilt:")->setValue(-3);
-    viewtest::settle();
+    eventloop::settle();
 
     // The payload carries pan in its low four bytes and tilt in its high four, in arc seconds.
     const auto sent = setsTo(*opened.camera, "panTiltAbsolute");
@@ -185,7 +187,7 @@ TEST_F(AdvancedPanels, FocusSliderWritesUnderAutofocusAndSwitchTurnsItOff)
 
     find().slider("Focus")->setValue(100);
     QTest::mouseClick(find().autoSwitch("Focus"), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = sets(*opened.camera);
     ASSERT_EQ(sent.size(), 2u);
@@ -225,7 +227,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     controller.brightness.get()->read();
     opened.camera->clearLog();
     emit controller.objectWillChange();
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 400);
     EXPECT_EQ(PanelFinder(&basic).slider("Brightness:")->value(), 60);
@@ -234,7 +236,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     // A user's change on one tab redraws the other one too.
     PanelFinder(&basic).slider("Gain:")->setValue(77);
     controller.zoomAbsolute.get()->setValue(250); // a value change without an announcement
-    viewtest::settle();
+    eventloop::settle();
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 250);
     EXPECT_EQ(sets(*opened.camera).size(), 2u);
 }

@@ -1,8 +1,10 @@
 #include "views/BasicSettings.h"
 
+#include "OpenedCamera.h"
 #include "PanelFinder.h"
-#include "ViewCameras.h"
 #include "ViewTestSupport.h"
+#include "support/EventLoop.h"
+#include "support/TestCameras.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-using namespace ViewCameras;
+using namespace TestCameras;
 
 namespace {
 
@@ -147,7 +149,7 @@ TEST_P(BasicPanelWrites, UserActionSendsAtOnceAndPanelsShowTheResult)
     EXPECT_EQ(sent[0].value, c.sent);
     EXPECT_TRUE(sent[0].accepted);
 
-    viewtest::settle();
+    eventloop::settle();
     c.afterRefresh(find);
     EXPECT_EQ(sets(*opened.camera).size(), 1u) << "the refresh wrote back";
 }
@@ -244,7 +246,7 @@ TEST_F(BasicPanels, RefusedValueSpringsBack)
     auto* slider = find().slider("Brightness:");
 
     slider->setValue(200);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = setsTo(*opened.camera, "brightness");
     ASSERT_EQ(sent.size(), 1u);
@@ -259,7 +261,7 @@ TEST_F(BasicPanels, ValuesTheCameraChangedByItselfAreShownWithoutWritingBack)
     ASSERT_TRUE(opened.camera->setCurrentValue(temperature.unit, temperature.selector, 5200));
 
     opened.device->readValues();
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(find().slider("White Balance")->value(), 5200);
     EXPECT_TRUE(sets(*opened.camera).empty());
@@ -273,7 +275,7 @@ TEST_F(BasicPanels, RangeWithMinimumAboveMaximumShowsDisabledAtMinimum)
     control->minimum = 65472;
     control->maximum = 64;
     opened.controller().contrast.set(std::make_shared<NumberCaptureDeviceProperty>(control));
-    viewtest::settle();
+    eventloop::settle();
 
     auto* slider = find().slider("Contrast:");
     EXPECT_FALSE(slider->isEnabled());

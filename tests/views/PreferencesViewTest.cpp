@@ -2,6 +2,7 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
+#include "support/EventLoop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +14,7 @@ class PreferencesViewTest : public ViewsFixture {
 protected:
     PreferencesView& show()
     {
-        userSettings = std::make_unique<UserSettings>(*store, loginItems);
-        view = std::make_unique<PreferencesView>(*userSettings);
+        view = std::make_unique<PreferencesView>(makeSettings());
         view->show();
         return *view;
     }
@@ -70,10 +70,10 @@ TEST_P(PreferencesRates, ChoosingAnItemStoresItsPeriodAndLeavesTheOtherPicker)
 
     chosen->setCurrentIndex(c.item);
     emit chosen->activated(c.item);
-    viewtest::settle();
+    eventloop::settle();
 
-    const auto& changed = c.push ? userSettings->writeRate : userSettings->readRate;
-    const auto& unchanged = c.push ? userSettings->readRate : userSettings->writeRate;
+    const auto& changed = c.push ? settings->writeRate : settings->readRate;
+    const auto& unchanged = c.push ? settings->readRate : settings->writeRate;
     EXPECT_EQ(changed.get(), c.rate);
     EXPECT_EQ(unchanged.get(), RefreshSettingsRate::disabled);
     EXPECT_EQ(reopenedStore().doubleForKey(c.push ? "writeRate" : "readRate"), c.stored);
@@ -97,9 +97,9 @@ TEST_F(PreferencesViewTest, ShowsStoredValuesAndChangesMadeElsewhere)
     EXPECT_EQ(view->readRatePicker()->currentText(), "Every 1 Second");
     EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
 
-    userSettings->writeRate.set(RefreshSettingsRate::twoSeconds);
-    userSettings->openAtLogin.set(false);
-    viewtest::settle();
+    settings->writeRate.set(RefreshSettingsRate::twoSeconds);
+    settings->openAtLogin.set(false);
+    eventloop::settle();
 
     EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Second");
     EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
@@ -109,9 +109,9 @@ TEST_F(PreferencesViewTest, OpenAtLoginIsStoredWhenTheLoginItemIsRegistered)
 {
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
-    EXPECT_TRUE(userSettings->openAtLogin.get());
+    EXPECT_TRUE(settings->openAtLogin.get());
     EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
     EXPECT_TRUE(reopenedStore().boolForKey("login"));
 }
@@ -121,10 +121,10 @@ TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShow
     loginItems.accept = false;
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_FALSE(reopenedStore().contains("login"));
-    EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), userSettings->openAtLogin.get());
+    EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), settings->openAtLogin.get());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
@@ -12,13 +11,6 @@
 
 // Helpers shared by the widget tests: find widgets as a user sees them, in on-screen order.
 namespace viewtest {
-
-// Lets deferred refreshes (queued after a model announcement) run.
-inline void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 template <typename W>
 QList<W*> visibleInOrder(QWidget* root)
