@@ -37,13 +37,18 @@ QString modelPath(const QString& file);
 QJsonObject modelObject(const QString& file);
 std::shared_ptr<SimulatedCamera> loadModel(const QString& file);
 
-// The model of a camera that supports all fifteen settings, every automatic mode off (so that the
-// camera accepts every manual value, also after a reset), as "current (default)":
-// exposureMode manual (shutter priority), exposureTime 300 (166), gain 192 (64), brightness 100
-// (128), contrast 40 (32), saturation 50 (32), sharpness 30 (24), whiteBalanceAuto off (off),
-// whiteBalance 4600 (4000), powerLineFrequency 1 (2), backlightCompensation 1 (0), zoomAbsolute
-// 150 (100), panTiltAbsolute pan 20 deg / tilt -10 deg (0 / 0), focusAuto off (off),
-// focusAbsolute 40 (0).
+// The model of a camera that supports all fifteen settings. No two settings share a current
+// value, nor two a default, so a value read into or written from the wrong setting shows;
+// automatic white balance is off and autofocus on, so the two switches differ as well. Exposure
+// stays in shutter priority, where the camera takes a manual exposure time and gain, also after
+// a reset. As "current (default)":
+// exposureMode shutter priority 4 (manual 1), exposureTime 300 (166), gain 192 (64), brightness
+// 100 (128), contrast 45 (32), saturation 50 (48), sharpness 30 (24), whiteBalanceAuto off (off),
+// whiteBalance 4600 (4000), powerLineFrequency 60 Hz 2 (Auto 3), backlightCompensation 3 (2) of
+// 0..4, zoomAbsolute 150 (100), panTiltAbsolute pan 20 deg / tilt -10 deg (5 deg / -2 deg),
+// focusAuto on (on), focusAbsolute 55 (10), which autofocus keeps the camera from taking.
+// The defaults' manual exposure (1) and autofocus on are the one pair that coincide: a bitmap
+// and a switch have no other values to give.
 QJsonObject fullModel(const QString& uniqueID = QStringLiteral("sim-cam-1"));
 
 // The shipped HD webcam model (every one of the fifteen settings present) under this unique ID.
