@@ -138,6 +138,17 @@ TEST_F(AdvancedPanels, ShowsTheFourPanelsInOrderWithTheirSegments)
     EXPECT_EQ(backlight->button(1)->text(), "On");
 }
 
+TEST_F(AdvancedPanels, EverySliderShowsItsOwnSetting)
+{
+    open(giveEverySliderItsOwnValue);
+    const struct {
+        const char* slider;
+        int value;
+    } rows[] = {{"Zoom:", 150}, {"Pan:", 3}, {"Tilt:", -2}, {"Focus", 55}};
+    for (const auto& row : rows)
+        EXPECT_EQ(find().slider(row.slider)->value(), row.value) << row.slider;
+}
+
 TEST_F(AdvancedPanels, PanAndTiltSlidersEachSetOnlyTheirOwnAngle)
 {
     open();

@@ -165,6 +165,18 @@ TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
     EXPECT_EQ(find().autoSwitch("White Balance")->text(), "Auto");
 }
 
+TEST_F(BasicPanels, EverySliderShowsItsOwnSetting)
+{
+    open(giveEverySliderItsOwnValue);
+    const struct {
+        const char* slider;
+        int value;
+    } rows[] = {{"Exposure Time:", 300}, {"Gain:", 17},        {"Brightness:", 101},   {"Contrast:", 102},
+                {"Saturation:", 103},    {"Sharpness:", 104}, {"White Balance", 4700}};
+    for (const auto& row : rows)
+        EXPECT_EQ(find().slider(row.slider)->value(), row.value) << row.slider;
+}
+
 TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
 {
     open([](QJsonObject& m) { setMember(m, "brightness", "current", 10); });

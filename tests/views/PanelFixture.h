@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <functional>
@@ -26,6 +27,24 @@ struct PanelWrite {
 inline void PrintTo(const PanelWrite& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+// The shipped HD webcam gives brightness, contrast, saturation and sharpness all 128, and gain,
+// focus, pan and tilt all 0. Here every slider's setting has a value no other one has, so a
+// slider that shows another setting's value fails.
+inline void giveEverySliderItsOwnValue(QJsonObject& model)
+{
+    using TestCameras::setMember;
+    setMember(model, "exposureTime", "current", 300);
+    setMember(model, "gain", "current", 17);
+    setMember(model, "brightness", "current", 101);
+    setMember(model, "contrast", "current", 102);
+    setMember(model, "saturation", "current", 103);
+    setMember(model, "sharpness", "current", 104);
+    setMember(model, "whiteBalance", "current", 4700);
+    setMember(model, "zoomAbsolute", "current", 150);
+    setMember(model, "panTiltAbsolute", "current", QJsonArray{3 * 3600, -2 * 3600}); // pan, tilt
+    setMember(model, "focusAbsolute", "current", 55);
 }
 
 // A tab's panels (BasicSettings, AdvancedView) shown over a simulated camera's controller.
