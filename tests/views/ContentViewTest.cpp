@@ -66,6 +66,13 @@ protected:
         eventloop::settle();
     }
 
+    // The user picks this row of the camera picker; the view redraws.
+    void pick(int row)
+    {
+        view->cameraPicker()->setCurrentIndex(row);
+        eventloop::settle();
+    }
+
     bool showsPlaceholder() const
     {
         return view->placeholder()->isVisible() && !view->placeholder()->pixmap().isNull() && view->cameraPreview() == nullptr;
@@ -102,8 +109,7 @@ TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
     EXPECT_EQ(pickerEntries(*view), (QStringList{a->name(), b->name()}));
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
 
-    view->cameraPicker()->setCurrentIndex(1);
-    eventloop::settle();
+    pick(1);
 
     ASSERT_NE(manager->selectedDevice(), nullptr);
     EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
@@ -127,13 +133,11 @@ TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    view->cameraPicker()->setCurrentIndex(0);
-    eventloop::settle();
+    pick(0);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
-    view->cameraPicker()->setCurrentIndex(1);
-    eventloop::settle();
+    pick(1);
 
     EXPECT_EQ(view->cameraPreview(), preview.data());
     EXPECT_EQ(view->settingsView(), settingsArea.data());
@@ -155,8 +159,7 @@ TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
     EXPECT_TRUE(showsPlaceholder());
 
-    view->cameraPicker()->setCurrentIndex(1);
-    eventloop::settle();
+    pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
 
     discovery.plug(c);
@@ -172,8 +175,7 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    view->cameraPicker()->setCurrentIndex(0);
-    eventloop::settle();
+    pick(0);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
@@ -197,8 +199,7 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     // Chosen again, it starts afresh.
     discovery.plug(a);
     eventloop::settle();
-    view->cameraPicker()->setCurrentIndex(0);
-    eventloop::settle();
+    pick(0);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
 }
