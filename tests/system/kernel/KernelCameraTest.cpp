@@ -9,23 +9,34 @@
 #include "UVC/UVCDevice.h"
 #include "model/CaptureDevice.h"
 #include "model/DeviceController.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/capture/VideoInput.h"
+#include "platform/v4l2/V4l2NodeIoctl.h"
 #include "platform/v4l2/SysfsCameraMapper.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSink>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -273,6 +284,66 @@ TEST(KernelCamera, AStalledControlReadsAsNotCapable)
     })) << "VC_REQUEST_ERROR_CODE_CONTROL after the stall";
 }
 
+// Another program that streams from a node, as a video call does; ended when this goes.
+class OtherStreamer {
+public:
+    explicit OtherStreamer(const QString& node)
+    {
+        m_process.start(QStringLiteral("v4l2-ctl"), {QStringLiteral("-d"), node, QStringLiteral("--stream-mmap")});
+        m_process.waitForStarted(10000);
+    }
+    ~OtherStreamer() { stop(); }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+private:
+    QProcess m_process;
+};
+
+// A video call holds the camera's stream: the preview says the camera is busy, while the user's
+// settings still reach the camera.
+TEST(KernelCamera, ControlsReachTheCameraWhileAnotherProgramHoldsItsStream)
+{
+    auto& c = camera();
+    ASSERT_TRUE(c.captureDevice && c.captureDevice->controller && c.device);
+    const QString node = qEnvironmentVariable("CORVANE_CAPTURE_NODE");
+    OtherStreamer other(node);
+    ASSERT_TRUE(waitFor([&] { return GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy; }, 20000))
+        << "v4l2-ctl did not take the stream (running: " << other.isRunning() << ")";
+
+    CaptureSession session;
+    auto input = std::shared_ptr<VideoInput>(c.device->handle->createVideoInput());
+    ASSERT_TRUE(input);
+    session.addInput(input);
+    session.startRunning();
+    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Busy);
+    EXPECT_TRUE(session.isWaitingForCamera());
+
+    const auto before = requestLog().size();
+    c.captureDevice->controller->brightness.get()->setValue(7.0f);
+    auto isSet = [](const LoggedRequest& r) { return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200; };
+    const auto log = requestsSince(before, [&](const auto& l) { return std::any_of(l.cbegin(), l.cend(), isSet); });
+    const auto set = std::find_if(log.cbegin(), log.cend(), isSet);
+    ASSERT_NE(set, log.cend()) << "the brightness set did not reach the camera";
+    EXPECT_EQ(set->data, QStringLiteral("0700"));
+
+    session.stopRunning();
+    other.stop();
+    // Back to the value the checks after this one expect.
+    c.captureDevice->controller->brightness.get()->setValue(-5.0f);
+    requestsSince(before, [&](const auto& l) {
+        return std::any_of(l.cbegin(), l.cend(), [&](const LoggedRequest& r) { return isSet(r) && r.data == QLatin1String("fbff"); });
+    });
+}
+
 bool writeSysfs(const QString& path, const QByteArray& text)
 {
     QFile file(path);
@@ -346,6 +417,109 @@ TEST(KernelCamera, UnpluggingLeavesTheProgramRunningWithTheCameraGone)
     c.captureDevice->readValues();
     c.captureDevice->writeValues();
     c.captureDevice.reset();
+}
+
+// The kernel's virtual video driver (vivid, two identical devices) stands for a camera that
+// streams: everything from the capture node up is the path a UVC camera's frames take. Run by
+// the guest after the camera above has been unplugged, with the test pattern of instance
+// vivid.0 set to plain red and that of vivid.1 to plain blue.
+struct VividCamera {
+    PlatformCaptureDevice device;
+    QString node;
+};
+
+QList<VividCamera> vividCameras(MultimediaCameraDiscovery& discovery)
+{
+    QList<VividCamera> cameras;
+    for (const auto& device : discovery.devices()) {
+        const auto* handle = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.handle.get());
+        if (handle && handle->device().name.startsWith(QLatin1String("vivid")))
+            cameras.append({device, handle->device().nodePath});
+    }
+    // "v4l2-vivid.0" before "v4l2-vivid.1": the driver's instances, whatever their node numbers.
+    std::sort(cameras.begin(), cameras.end(),
+              [](const VividCamera& a, const VividCamera& b) { return a.device.uniqueID < b.device.uniqueID; });
+    return cameras;
+}
+
+// The colour in the middle of the newest frame the sink holds.
+std::optional<QColor> centreColour(QVideoSink& sink)
+{
+    QVideoFrame frame = sink.videoFrame();
+    if (!frame.isValid())
+        return std::nullopt;
+    const QImage image = frame.toImage();
+    if (image.isNull())
+        return std::nullopt;
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+bool isColour(const std::optional<QColor>& colour, int red, int green, int blue)
+{
+    return colour && std::abs(colour->red() - red) < 40 && std::abs(colour->green() - green) < 40
+        && std::abs(colour->blue() - blue) < 40;
+}
+
+QString describe(const std::optional<QColor>& colour)
+{
+    return colour ? colour->name() : QStringLiteral("no frame");
+}
+
+TEST(KernelVivid, EachIdenticalDevicesPreviewShowsItsOwnPattern)
+{
+    MultimediaCameraDiscovery discovery;
+    ASSERT_TRUE(waitFor([&] { return vividCameras(discovery).size() == 2; }, 30000))
+        << "two vivid capture devices should be listed, found " << vividCameras(discovery).size();
+    const auto cameras = vividCameras(discovery);
+    EXPECT_EQ(cameras[0].device.localizedName, cameras[1].device.localizedName) << "the two have the same card name";
+    EXPECT_NE(cameras[0].device.uniqueID, cameras[1].device.uniqueID);
+
+    // The guest set red on vivid.0 and blue on vivid.1.
+    const int expected[2][3] = {{255, 0, 0}, {0, 0, 255}};
+    for (int i = 0; i < 2; ++i) {
+        CaptureSession session;
+        auto input = std::shared_ptr<VideoInput>(cameras[i].device.handle->createVideoInput());
+        ASSERT_TRUE(input);
+        session.addInput(input);
+        session.startRunning();
+        std::optional<QColor> seen;
+        const bool shown = waitFor([&] {
+            seen = centreColour(*session.videoSink());
+            return isColour(seen, expected[i][0], expected[i][1], expected[i][2]);
+        }, 60000);
+        EXPECT_TRUE(shown) << qPrintable(cameras[i].node) << " showed " << qPrintable(describe(seen))
+                           << " (status " << int(session.inputStatus()) << ")";
+        session.stopRunning();
+    }
+}
+
+TEST(KernelVivid, APreviewOfABusyDeviceSaysSoAndStartsByItselfWhenItIsFree)
+{
+    MultimediaCameraDiscovery discovery;
+    ASSERT_TRUE(waitFor([&] { return vividCameras(discovery).size() == 2; }, 30000));
+    const VividCamera camera = vividCameras(discovery)[0];
+
+    OtherStreamer other(camera.node);
+    ASSERT_TRUE(waitFor([&] {
+        return GstNodeVideoInput::probe(camera.node, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy;
+    }, 20000)) << "v4l2-ctl did not take the stream";
+
+    CaptureSession session;
+    auto input = std::shared_ptr<VideoInput>(camera.device.handle->createVideoInput());
+    ASSERT_TRUE(input);
+    session.addInput(input);
+    session.startRunning();
+    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Busy);
+    EXPECT_TRUE(session.isWaitingForCamera());
+    EXPECT_FALSE(session.videoSink()->videoFrame().isValid());
+
+    other.stop();
+    std::optional<QColor> seen;
+    EXPECT_TRUE(waitFor([&] {
+        seen = centreColour(*session.videoSink());
+        return isColour(seen, 255, 0, 0);
+    }, 60000)) << "after the other program stopped the preview showed " << qPrintable(describe(seen));
+    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Ok);
 }
 
 } // namespace

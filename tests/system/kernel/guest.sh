@@ -139,9 +139,45 @@ fi
 if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
   echo "MARK test-program" >>"$results/responder.log"
   CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" \
-    timeout 180 "$CORVANE_TEST_PROGRAM" >"$results/test.log" 2>&1
+    timeout 180 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelCamera.*' >"$results/test.log" 2>&1
   core_status=$?
   if [ "$core_status" = 0 ]; then check core pass; else check core fail "exit $core_status"; status=1; fi
+fi
+
+# The kernel's virtual video driver: two identical capture devices that stream test patterns,
+# plain red on vivid.0 and plain blue on vivid.1, so each preview shows whose picture it has.
+if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
+  for m in $(cat /tmp/modules/later 2>/dev/null); do
+    params=""
+    [ "$m" = vivid.ko ] && params="n_devs=2 node_types=0x1,0x1"
+    # shellcheck disable=SC2086 # module parameters are separate words
+    insmod "/tmp/modules/$m" $params >>"$results/steps.log" 2>&1 || step "insmod $m failed"
+  done
+  vivid_red="" vivid_blue=""
+  for _ in $(seq 100); do
+    for n in /sys/class/video4linux/video*; do
+      [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = vivid ] || continue
+      case "$(basename "$(readlink -f "$n/device")")" in
+        vivid.0) vivid_red="/dev/$(basename "$n")" ;;
+        vivid.1) vivid_blue="/dev/$(basename "$n")" ;;
+      esac
+    done
+    [ -n "$vivid_red" ] && [ -n "$vivid_blue" ] && break
+    sleep 0.1
+  done
+  if [ -z "$vivid_red" ] || [ -z "$vivid_blue" ]; then
+    check vivid fail "no two vivid capture nodes"
+    status=1
+  else
+    v4l2-ctl -d "$vivid_red" --set-ctrl test_pattern=7 >>"$results/steps.log" 2>&1
+    v4l2-ctl -d "$vivid_blue" --set-ctrl test_pattern=9 >>"$results/steps.log" 2>&1
+    v4l2-ctl -d "$vivid_red" --all >"$results/vivid.txt" 2>&1
+    step "vivid: red on $vivid_red, blue on $vivid_blue"
+    command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+    timeout 240 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelVivid.*' >"$results/vivid.log" 2>&1
+    vivid_status=$?
+    if [ "$vivid_status" = 0 ]; then check vivid pass; else check vivid fail "exit $vivid_status"; status=1; fi
+  fi
 fi
 
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
