@@ -5,6 +5,7 @@
 # Results go to /tmp/results: responder.log (every request that reached the camera),
 # v4l2-ctl.txt, test.log / app.log, and steps.log (what was done, with times).
 set -u
+export PATH="$PATH:/usr/sbin:/sbin"
 results=/tmp/results
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime XDG_CONFIG_HOME=/tmp/config XDG_DATA_HOME=/tmp/data
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
