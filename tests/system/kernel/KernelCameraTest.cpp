@@ -308,6 +308,36 @@ private:
     QProcess m_process;
 };
 
+// Another opener that owns the node's buffer queue, as a program streaming from it does. On the
+// emulated USB camera the stream itself is not started: usbip-vudc carries no isochronous
+// transfers, and a stream of failing ones can take the emulated controller down. Owning the
+// queue is what makes the driver answer EBUSY to everyone else.
+class QueueOwner {
+public:
+    explicit QueueOwner(const QString& node) : m_node(V4l2NodeIoctl::open(node))
+    {
+        v4l2_requestbuffers request{};
+        request.count = 2;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        m_owns = m_node && m_node->requestBuffers(request) == 0 && request.count > 0;
+    }
+    ~QueueOwner()
+    {
+        if (!m_owns)
+            return;
+        v4l2_requestbuffers none{};
+        none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        none.memory = V4L2_MEMORY_MMAP;
+        m_node->requestBuffers(none);
+    }
+    bool owns() const { return m_owns; }
+
+private:
+    std::unique_ptr<V4l2NodeIoctl> m_node;
+    bool m_owns = false;
+};
+
 // A video call holds the camera's stream: the preview says the camera is busy, while the user's
 // settings still reach the camera.
 TEST(KernelCamera, ControlsReachTheCameraWhileAnotherProgramHoldsItsStream)
@@ -315,9 +345,9 @@ TEST(KernelCamera, ControlsReachTheCameraWhileAnotherProgramHoldsItsStream)
     auto& c = camera();
     ASSERT_TRUE(c.captureDevice && c.captureDevice->controller && c.device);
     const QString node = qEnvironmentVariable("CORVANE_CAPTURE_NODE");
-    OtherStreamer other(node);
-    ASSERT_TRUE(waitFor([&] { return GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy; }, 20000))
-        << "v4l2-ctl did not take the stream (running: " << other.isRunning() << ")";
+    auto other = std::make_unique<QueueOwner>(node);
+    ASSERT_TRUE(other->owns()) << "the other opener could not take the node's buffers";
+    EXPECT_EQ(GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()), VideoInputStatus::Busy);
 
     CaptureSession session;
     auto input = std::shared_ptr<VideoInput>(c.device->handle->createVideoInput());
@@ -329,14 +359,17 @@ TEST(KernelCamera, ControlsReachTheCameraWhileAnotherProgramHoldsItsStream)
 
     const auto before = requestLog().size();
     c.captureDevice->controller->brightness.get()->setValue(7.0f);
-    auto isSet = [](const LoggedRequest& r) { return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200; };
+    auto isSet = [](const LoggedRequest& r) {
+        return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200 && !r.data.isEmpty();
+    };
     const auto log = requestsSince(before, [&](const auto& l) { return std::any_of(l.cbegin(), l.cend(), isSet); });
     const auto set = std::find_if(log.cbegin(), log.cend(), isSet);
     ASSERT_NE(set, log.cend()) << "the brightness set did not reach the camera";
     EXPECT_EQ(set->data, QStringLiteral("0700"));
 
     session.stopRunning();
-    other.stop();
+    other.reset();
+    EXPECT_EQ(GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()), VideoInputStatus::Ok) << "free again";
     // Back to the value the checks after this one expect.
     c.captureDevice->controller->brightness.get()->setValue(-5.0f);
     requestsSince(before, [&](const auto& l) {
