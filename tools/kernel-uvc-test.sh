@@ -6,7 +6,7 @@
 #
 # Usage: kernel-uvc-test.sh BUILD_DIR [MODEL]
 # Environment: CORVANE_KERNEL_CACHE (where the kernel is kept), CORVANE_KERNEL_TIMEOUT (seconds
-# for the whole guest run, default 300).
+# for the whole guest run, default 600).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -61,7 +61,7 @@ expected=()
 [ -x "$program" ] && expected+=(core vivid)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
-timeout "${CORVANE_KERNEL_TIMEOUT:-300}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
+timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$results,mount_tag=results,security_model=none" \

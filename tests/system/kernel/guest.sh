@@ -152,22 +152,20 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
     params=""
     [ "$m" = vivid.ko ] && params="n_devs=2 node_types=0x1,0x1"
     # shellcheck disable=SC2086 # module parameters are separate words
-    insmod "/tmp/modules/$m" $params >>"$results/steps.log" 2>&1 || step "insmod $m failed"
+    timeout 60 insmod "/tmp/modules/$m" $params >>"$results/steps.log" 2>&1 || step "insmod $m failed"
   done
+  step "vivid loaded"
+  # The capture node of each instance hangs on the platform device vivid.0 or vivid.1.
   vivid_red="" vivid_blue=""
-  for _ in $(seq 100); do
-    for n in /sys/class/video4linux/video*; do
-      [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = vivid ] || continue
-      case "$(basename "$(readlink -f "$n/device")")" in
-        vivid.0) vivid_red="/dev/$(basename "$n")" ;;
-        vivid.1) vivid_blue="/dev/$(basename "$n")" ;;
-      esac
-    done
+  for _ in $(seq 50); do
+    for n in /sys/devices/platform/vivid.0/video4linux/video*; do [ -e "$n" ] && vivid_red="/dev/${n##*/}"; done
+    for n in /sys/devices/platform/vivid.1/video4linux/video*; do [ -e "$n" ] && vivid_blue="/dev/${n##*/}"; done
     [ -n "$vivid_red" ] && [ -n "$vivid_blue" ] && break
-    sleep 0.1
+    sleep 0.2
   done
   if [ -z "$vivid_red" ] || [ -z "$vivid_blue" ]; then
     check vivid fail "no two vivid capture nodes"
+    dmesg | tail -30 >"$results/vivid-dmesg.txt"
     status=1
   else
     v4l2-ctl -d "$vivid_red" --set-ctrl test_pattern=7 >>"$results/steps.log" 2>&1
@@ -175,6 +173,7 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
     v4l2-ctl -d "$vivid_red" --all >"$results/vivid.txt" 2>&1
     step "vivid: red on $vivid_red, blue on $vivid_blue"
     command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+    step "vivid: the test program starts"
     timeout 240 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelVivid.*' >"$results/vivid.log" 2>&1
     vivid_status=$?
     if [ "$vivid_status" = 0 ]; then check vivid pass; else check vivid fail "exit $vivid_status"; status=1; fi
