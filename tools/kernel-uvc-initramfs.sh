@@ -27,11 +27,8 @@ cp "$busybox" "$work/bin/busybox"
 cp "$here/tests/system/kernel/init.sh" "$work/init"
 chmod +x "$work/init"
 
-# The modules and everything they need, in dependency order, each once. "order" is loaded at
-# boot; "later" (the virtual video driver) by the test when it gets there, so that the first
-# checks see the UVC camera alone.
+# The modules and everything they need, in dependency order, each once, loaded at boot.
 wanted=(virtio_pci 9pnet_virtio 9p configfs libcomposite usb_f_uvc usbip-vudc vhci-hcd uvcvideo)
-later=(vivid)
 declare -A seen
 add_modules() { # add_modules LIST_FILE MODULE...
   local list="$1" m kind path name
@@ -57,7 +54,6 @@ add_modules() { # add_modules LIST_FILE MODULE...
   done
 }
 add_modules "$work/modules/order" "${wanted[@]}"
-add_modules "$work/modules/later" "${later[@]}"
 
 (cd "$work" && find . -print0 | cpio --null -o -H newc --quiet | gzip -1) >"$out.tmp"
 mv "$out.tmp" "$out"

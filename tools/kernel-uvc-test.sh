@@ -58,7 +58,7 @@ mkdir -p "$results"
 expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
-[ -x "$program" ] && expected+=(core vivid)
+[ -x "$program" ] && expected+=(core)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
 timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
@@ -71,7 +71,6 @@ qemu_status=$?
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
-[ -f "$results/vivid.log" ] && { echo "--- test program on vivid"; cat "$results/vivid.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
 status=0

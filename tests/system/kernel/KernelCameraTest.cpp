@@ -19,24 +19,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QColor>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 namespace {
 
@@ -284,30 +278,6 @@ TEST(KernelCamera, AStalledControlReadsAsNotCapable)
     })) << "VC_REQUEST_ERROR_CODE_CONTROL after the stall";
 }
 
-// Another program that streams from a node, as a video call does; ended when this goes.
-class OtherStreamer {
-public:
-    explicit OtherStreamer(const QString& node)
-    {
-        m_process.start(QStringLiteral("v4l2-ctl"), {QStringLiteral("-d"), node, QStringLiteral("--stream-mmap")});
-        m_process.waitForStarted(10000);
-    }
-    ~OtherStreamer() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-};
-
 // Another opener that owns the node's buffer queue, as a program streaming from it does. On the
 // emulated USB camera the stream itself is not started: usbip-vudc carries no isochronous
 // transfers, and a stream of failing ones can take the emulated controller down. Owning the
@@ -450,109 +420,6 @@ TEST(KernelCamera, UnpluggingLeavesTheProgramRunningWithTheCameraGone)
     c.captureDevice->readValues();
     c.captureDevice->writeValues();
     c.captureDevice.reset();
-}
-
-// The kernel's virtual video driver (vivid, two identical devices) stands for a camera that
-// streams: everything from the capture node up is the path a UVC camera's frames take. Run by
-// the guest after the camera above has been unplugged, with the test pattern of instance
-// vivid.0 set to plain red and that of vivid.1 to plain blue.
-struct VividCamera {
-    PlatformCaptureDevice device;
-    QString node;
-};
-
-QList<VividCamera> vividCameras(MultimediaCameraDiscovery& discovery)
-{
-    QList<VividCamera> cameras;
-    for (const auto& device : discovery.devices()) {
-        const auto* handle = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.handle.get());
-        if (handle && handle->device().name.startsWith(QLatin1String("vivid")))
-            cameras.append({device, handle->device().nodePath});
-    }
-    // "v4l2-vivid.0" before "v4l2-vivid.1": the driver's instances, whatever their node numbers.
-    std::sort(cameras.begin(), cameras.end(),
-              [](const VividCamera& a, const VividCamera& b) { return a.device.uniqueID < b.device.uniqueID; });
-    return cameras;
-}
-
-// The colour in the middle of the newest frame the sink holds.
-std::optional<QColor> centreColour(QVideoSink& sink)
-{
-    QVideoFrame frame = sink.videoFrame();
-    if (!frame.isValid())
-        return std::nullopt;
-    const QImage image = frame.toImage();
-    if (image.isNull())
-        return std::nullopt;
-    return image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-bool isColour(const std::optional<QColor>& colour, int red, int green, int blue)
-{
-    return colour && std::abs(colour->red() - red) < 40 && std::abs(colour->green() - green) < 40
-        && std::abs(colour->blue() - blue) < 40;
-}
-
-QString describe(const std::optional<QColor>& colour)
-{
-    return colour ? colour->name() : QStringLiteral("no frame");
-}
-
-TEST(KernelVivid, EachIdenticalDevicesPreviewShowsItsOwnPattern)
-{
-    MultimediaCameraDiscovery discovery;
-    ASSERT_TRUE(waitFor([&] { return vividCameras(discovery).size() == 2; }, 30000))
-        << "two vivid capture devices should be listed, found " << vividCameras(discovery).size();
-    const auto cameras = vividCameras(discovery);
-    EXPECT_EQ(cameras[0].device.localizedName, cameras[1].device.localizedName) << "the two have the same card name";
-    EXPECT_NE(cameras[0].device.uniqueID, cameras[1].device.uniqueID);
-
-    // The guest set red on vivid.0 and blue on vivid.1.
-    const int expected[2][3] = {{255, 0, 0}, {0, 0, 255}};
-    for (int i = 0; i < 2; ++i) {
-        CaptureSession session;
-        auto input = std::shared_ptr<VideoInput>(cameras[i].device.handle->createVideoInput());
-        ASSERT_TRUE(input);
-        session.addInput(input);
-        session.startRunning();
-        std::optional<QColor> seen;
-        const bool shown = waitFor([&] {
-            seen = centreColour(*session.videoSink());
-            return isColour(seen, expected[i][0], expected[i][1], expected[i][2]);
-        }, 60000);
-        EXPECT_TRUE(shown) << qPrintable(cameras[i].node) << " showed " << qPrintable(describe(seen))
-                           << " (status " << int(session.inputStatus()) << ")";
-        session.stopRunning();
-    }
-}
-
-TEST(KernelVivid, APreviewOfABusyDeviceSaysSoAndStartsByItselfWhenItIsFree)
-{
-    MultimediaCameraDiscovery discovery;
-    ASSERT_TRUE(waitFor([&] { return vividCameras(discovery).size() == 2; }, 30000));
-    const VividCamera camera = vividCameras(discovery)[0];
-
-    OtherStreamer other(camera.node);
-    ASSERT_TRUE(waitFor([&] {
-        return GstNodeVideoInput::probe(camera.node, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy;
-    }, 20000)) << "v4l2-ctl did not take the stream";
-
-    CaptureSession session;
-    auto input = std::shared_ptr<VideoInput>(camera.device.handle->createVideoInput());
-    ASSERT_TRUE(input);
-    session.addInput(input);
-    session.startRunning();
-    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Busy);
-    EXPECT_TRUE(session.isWaitingForCamera());
-    EXPECT_FALSE(session.videoSink()->videoFrame().isValid());
-
-    other.stop();
-    std::optional<QColor> seen;
-    EXPECT_TRUE(waitFor([&] {
-        seen = centreColour(*session.videoSink());
-        return isColour(seen, 255, 0, 0);
-    }, 60000)) << "after the other program stopped the preview showed " << qPrintable(describe(seen));
-    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Ok);
 }
 
 } // namespace

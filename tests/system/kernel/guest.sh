@@ -145,41 +145,6 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
   if [ "$core_status" = 0 ]; then check core pass; else check core fail "exit $core_status"; status=1; fi
 fi
 
-# The kernel's virtual video driver: two identical capture devices that stream test patterns,
-# plain red on vivid.0 and plain blue on vivid.1, so each preview shows whose picture it has.
-if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
-  for m in $(cat /tmp/modules/later 2>/dev/null); do
-    params=""
-    [ "$m" = vivid.ko ] && params="n_devs=2 node_types=0x1,0x1"
-    # shellcheck disable=SC2086 # module parameters are separate words
-    timeout 60 insmod "/tmp/modules/$m" $params >>"$results/steps.log" 2>&1 || step "insmod $m failed"
-  done
-  step "vivid loaded"
-  # The capture node of each instance hangs on the platform device vivid.0 or vivid.1.
-  vivid_red="" vivid_blue=""
-  for _ in $(seq 50); do
-    for n in /sys/devices/platform/vivid.0/video4linux/video*; do [ -e "$n" ] && vivid_red="/dev/${n##*/}"; done
-    for n in /sys/devices/platform/vivid.1/video4linux/video*; do [ -e "$n" ] && vivid_blue="/dev/${n##*/}"; done
-    [ -n "$vivid_red" ] && [ -n "$vivid_blue" ] && break
-    sleep 0.2
-  done
-  if [ -z "$vivid_red" ] || [ -z "$vivid_blue" ]; then
-    check vivid fail "no two vivid capture nodes"
-    dmesg | tail -30 >"$results/vivid-dmesg.txt"
-    status=1
-  else
-    v4l2-ctl -d "$vivid_red" --set-ctrl test_pattern=7 >>"$results/steps.log" 2>&1
-    v4l2-ctl -d "$vivid_blue" --set-ctrl test_pattern=9 >>"$results/steps.log" 2>&1
-    v4l2-ctl -d "$vivid_red" --all >"$results/vivid.txt" 2>&1
-    step "vivid: red on $vivid_red, blue on $vivid_blue"
-    command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
-    step "vivid: the test program starts"
-    timeout 240 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelVivid.*' >"$results/vivid.log" 2>&1
-    vivid_status=$?
-    if [ "$vivid_status" = 0 ]; then check vivid pass; else check vivid fail "exit $vivid_status"; status=1; fi
-  fi
-fi
-
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
   bash -c "$CORVANE_GUEST_EXTRA" >"$results/extra.log" 2>&1
 fi

@@ -22,8 +22,6 @@ mount -t 9p -o trans=virtio,version=9p2000.L,msize=512000 results /results || ec
 
 # The host's root is read-only; everything the test writes goes to tmpfs or the results.
 mount -t tmpfs tmpfs /host/tmp
-# The modules the test loads itself, where the host's root can reach them.
-cp -a /modules /host/tmp/modules
 mount -t tmpfs tmpfs /host/run
 mount -o bind /dev /host/dev
 mount -t devpts devpts /host/dev/pts 2>/dev/null
