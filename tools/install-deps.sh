@@ -11,6 +11,10 @@ packages=(
   qt6-gtk-platformtheme
   # Qt Multimedia's GStreamer backend for real cameras' preview
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the preview's own pipeline on a camera's exact capture node
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the preview CPU measurement's reference pipeline (gst-launch-1.0, ximagesink)
+  gstreamer1.0-tools gstreamer1.0-x
   # USB and kernel interfaces
   libusb-1.0-0-dev linux-libc-dev
   # tests and benchmarks

@@ -294,6 +294,8 @@ void SimulatedCamera::setUniqueID(const QString& uniqueID)
 
 uint16_t SimulatedCamera::vendorId() const { return d->model.vendorId; }
 uint16_t SimulatedCamera::productId() const { return d->model.productId; }
+SimulatedStreamFormat SimulatedCamera::streamFormat() const { return d->model.streamFormat; }
+QSize SimulatedCamera::streamSize() const { return d->model.streamSize; }
 
 QString SimulatedCamera::modelID() const
 {

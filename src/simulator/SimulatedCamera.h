@@ -5,6 +5,7 @@
 #include "platform/usb/UsbDevRequest.h"
 #include "platform/usb/UsbError.h"
 #include "platform/usb/UsbInterface.h"
+#include "simulator/SimulatedStreamFormat.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -57,6 +58,9 @@ public:
     uint16_t productId() const;
     QString modelID() const; // "UVC Camera VendorID_<dec> ProductID_<dec>"
     const std::vector<uint8_t>& configurationDescriptor() const;
+    // The live picture as the model declares it.
+    SimulatedStreamFormat streamFormat() const;
+    QSize streamSize() const;
 
     // The capture device a discovery backend reports for this camera; its handle reaches this
     // very camera (and, by vendor/product, the first matching camera on the simulated bus).
