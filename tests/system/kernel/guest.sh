@@ -114,14 +114,30 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
   echo "MARK application" >>"$results/responder.log"
   begin=$(date +%s.%N)
-  # Loading the application over 9p in an emulated machine takes seconds of its own.
-  timeout -s INT 20 "$CORVANE_APP" >"$results/app.log" 2>&1
-  app_status=$?
+  # Loading the application over 9p in an emulated machine takes seconds of its own, many more
+  # on a loaded host: rather than guess a fixed time, let it run until the camera has received
+  # three pushes (or two minutes have passed), then end it. (TERM, not INT: a command started
+  # in the background of a script ignores INT.)
+  "$CORVANE_APP" >"$results/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 120); do
+    sleep 1
+    kill -0 "$app" 2>/dev/null || break
+    [ "$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')" -ge 3 ] && break
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    kill -TERM "$app"
+    wait "$app"
+    app_status=143
+  else
+    wait "$app"
+    app_status=$?
+  fi
   ran=$(awk -v now="$(date +%s.%N)" -v start="$begin" 'BEGIN { printf "%d", now - start }')
   pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
   echo "$pushes" >"$results/app-pushes"
-  # Only the interrupt ends it: an application that ends by itself has not done its job.
-  if [ "$app_status" != 124 ] && [ "$app_status" != 130 ]; then
+  # Only our signal ends it: an application that ends by itself has not done its job.
+  if [ "$app_status" != 143 ]; then
     check application fail "it ended by itself after ${ran} s with $app_status"
     status=1
   elif [ "$pushes" -lt 3 ]; then
