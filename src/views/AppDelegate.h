@@ -56,6 +56,7 @@ public:
 signals:
     void windowBroughtToFront();
 
+public:
     // The frame autosave name of the main window in the defaults store.
     static constexpr const char* kWindowFrameKey = "Main Window";
 

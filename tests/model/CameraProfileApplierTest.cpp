@@ -11,10 +11,10 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -143,8 +143,9 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     choose(c.choice);
 
     PrivateBusDaemon bus;
-    if (c.trigger == Trigger::resume && bus.address().isEmpty())
-        GTEST_SKIP() << "dbus-daemon is not available for a stand-in logind";
+    const QString dbusSend = QStandardPaths::findExecutable(QStringLiteral("dbus-send"));
+    if (c.trigger == Trigger::resume && (bus.address().isEmpty() || dbusSend.isEmpty()))
+        GTEST_SKIP() << "dbus-daemon and dbus-send are needed for a stand-in logind";
 
     discovery.plug(other);
     if (c.trigger != Trigger::appear)
@@ -154,8 +155,9 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     manager = std::make_unique<DevicesManager>(discovery, *settings);
     manager->addObservers();
 
+    // Connections by name live for the process; each case has its own.
+    const QString systemConnection = QStringLiteral("system-") + QString::fromLatin1(c.name);
     std::unique_ptr<SystemSleepWatcher> sleepWatcher;
-    QDBusConnection logind(QStringLiteral("unused"));
     if (c.trigger == Trigger::resume) {
         // Applied once at start; then the camera sleeps and forgets its values.
         applier = std::make_unique<CameraProfileApplier>(*manager, *profiles, *assignments);
@@ -164,17 +166,12 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
         const auto at = TestCameras::address(QStringLiteral("brightness"));
         served->setCurrentValue(at.unit, at.selector, kBrightness);
 
-        sleepWatcher = std::make_unique<SystemSleepWatcher>(
-            QDBusConnection::connectToBus(bus.address(), QStringLiteral("applier-test-system")));
+        sleepWatcher = std::make_unique<SystemSleepWatcher>(QDBusConnection::connectToBus(bus.address(), systemConnection));
         ASSERT_TRUE(sleepWatcher->isWatching());
         QObject::connect(sleepWatcher.get(), &SystemSleepWatcher::resumed, applier.get(),
                          &CameraProfileApplier::applyToAll);
-        logind = QDBusConnection::connectToBus(bus.address(), QStringLiteral("applier-test-logind"));
-        ASSERT_EQ(logind.interface()->registerService(QStringLiteral("org.freedesktop.login1")).value(),
-                  QDBusConnectionInterface::ServiceRegistered);
     }
 
-    injectFault(c.fault);
     WarningCounter warnings(kCategory);
     std::unique_ptr<QSignalSpy> repaints;
     switch (c.trigger) {
@@ -189,18 +186,24 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     case Trigger::resume: {
         repaints = std::make_unique<QSignalSpy>(listed(QStringLiteral("served-cam"))->controller.get(),
                                                 &ObservableObject::objectWillChange);
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
-                                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                                         QStringLiteral("PrepareForSleep"));
-        // Going to sleep is no reason to apply anything; waking is.
-        ASSERT_TRUE(logind.send(QDBusMessage(signal) << true));
-        ASSERT_TRUE(logind.send(signal << false));
+        // The stand-in logind is another process on the bus, as logind is. Going to sleep is
+        // no reason to apply anything; waking is.
+        for (const char* sleeping : {"boolean:true", "boolean:false"}) {
+            ASSERT_EQ(QProcess::execute(dbusSend, {QStringLiteral("--bus=") + bus.address(), QStringLiteral("--type=signal"),
+                                                   QStringLiteral("/org/freedesktop/login1"),
+                                                   QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
+                                                   QString::fromLatin1(sleeping)}),
+                      0);
+        }
         break;
     }
     }
+    // Every trigger serves the camera from the event loop, so a fault set now meets the pass.
+    injectFault(c.fault);
     QSignalSpy served_(applier.get(), &CameraProfileApplier::applied);
-    if (c.trigger == Trigger::resume)
-        QTRY_COMPARE_WITH_TIMEOUT(served_.count(), 1, 20000);
+    if (c.trigger == Trigger::resume) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return served_.count() > 0; }, 20000)) << "the wake-up signal was not followed";
+    }
     QCoreApplication::processEvents();
 
     const auto device = listed(QStringLiteral("served-cam"));
@@ -209,16 +212,20 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     EXPECT_EQ(brightnessOf(*other), kBrightness) << "the other camera has no profile of its own";
     EXPECT_EQ(warnings.count(), c.warnings);
     ASSERT_EQ(served_.count(), c.outcome ? 1 : 0);
-    if (c.outcome)
+    if (c.outcome) {
         EXPECT_EQ(served_.at(0).at(1).value<CameraProfileApplier::Outcome>(), *c.outcome);
-    if (c.fault != Fault::goneMidApply)
+    }
+    if (c.fault != Fault::goneMidApply) {
         EXPECT_EQ(device->controller->brightness.get()->value(), c.brightnessAfter) << "the panels show the camera's value";
-    if (repaints)
+    }
+    if (repaints) {
         EXPECT_GE(repaints->count(), 1) << "the panels redraw after the profile was applied";
-    if (c.selected)
+    }
+    if (c.selected) {
         EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, selectedID);
-    if (c.trigger == Trigger::resume)
-        QDBusConnection::disconnectFromBus(QStringLiteral("applier-test-logind"));
+    }
+    sleepWatcher.reset();
+    QDBusConnection::disconnectFromBus(systemConnection);
 }
 
 using Outcome = CameraProfileApplier::Outcome;

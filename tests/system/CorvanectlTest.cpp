@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kSetCur = 0x01;
 
-struct Run {
+struct CtlRun {
     int exit = -1;
     QString out;
     QString err;
@@ -47,26 +47,26 @@ struct Run {
 class CorvanectlTest : public ::testing::Test {
 protected:
     // The driven build with the shipped simulated cameras, in this test's settings folder.
-    Run ctl(QStringList arguments, const QString& configHome = {})
+    CtlRun ctl(QStringList arguments, const QString& configHome = {})
     {
         const QString log = m_dir.filePath(QStringLiteral("requests.json"));
         QFile::remove(log);
         arguments << QStringLiteral("--simulate") << QStringLiteral("--request-log=") + log;
-        Run run = start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE), arguments, configHome);
+        CtlRun run = start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE), arguments, configHome);
         QFile file(log);
         if (file.open(QIODevice::ReadOnly))
             run.requests = QJsonDocument::fromJson(file.readAll()).object();
         return run;
     }
 
-    Run start(const QString& program, const QStringList& arguments, const QString& configHome = {})
+    CtlRun start(const QString& program, const QStringList& arguments, const QString& configHome = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.isEmpty() ? m_dir.filePath(QStringLiteral("config")) : configHome);
         process.setProcessEnvironment(env);
         process.start(program, arguments);
-        Run run;
+        CtlRun run;
         if (!process.waitForFinished(60000))
             return run;
         run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -89,7 +89,7 @@ protected:
 
 TEST_F(CorvanectlTest, ListsEveryCamera)
 {
-    const Run json = ctl({QStringLiteral("list"), QStringLiteral("--json")});
+    const CtlRun json = ctl({QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(json.exit, 0) << json.err.toStdString();
     const QJsonArray cameras = json.json()[QStringLiteral("cameras")].toArray();
     ASSERT_EQ(cameras.size(), 3) << json.out.toStdString();
@@ -106,7 +106,7 @@ TEST_F(CorvanectlTest, ListsEveryCamera)
     }
     EXPECT_TRUE(json.sets().isEmpty()) << "listing sends nothing";
 
-    const Run text = ctl({QStringLiteral("list")});
+    const CtlRun text = ctl({QStringLiteral("list")});
     ASSERT_EQ(text.exit, 0);
     const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
@@ -118,7 +118,7 @@ TEST_F(CorvanectlTest, ListsEveryCamera)
 
 TEST_F(CorvanectlTest, GetsValuesRangesAndLocks)
 {
-    const Run run = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("ptz"), QStringLiteral("--json")});
+    const CtlRun run = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("ptz"), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QJsonObject get = run.json();
     EXPECT_EQ(get[QStringLiteral("camera")].toObject()[QStringLiteral("index")].toInt(), 2);
@@ -140,7 +140,7 @@ TEST_F(CorvanectlTest, GetsValuesRangesAndLocks)
     EXPECT_EQ(setting(get, QStringLiteral("tilt"))[QStringLiteral("maximum")].toDouble(), 324000);
 
     // Named settings only, by the camera's index; the text form.
-    const Run some = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("zoom"),
+    const CtlRun some = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("zoom"),
                           QStringLiteral("exposureTime")});
     ASSERT_EQ(some.exit, 0);
     const QStringList lines = some.out.split(u'\n', Qt::SkipEmptyParts);
@@ -154,7 +154,7 @@ TEST_F(CorvanectlTest, SetsModesBeforeTheValuesTheyGovern)
 {
     const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
     // Given value first, mode last: the mode is still sent first, which unlocks the value.
-    const Run run = ctl({QStringLiteral("set"), QStringLiteral("-c"), ptz, QStringLiteral("focus=300"),
+    const CtlRun run = ctl({QStringLiteral("set"), QStringLiteral("-c"), ptz, QStringLiteral("focus=300"),
                          QStringLiteral("zoom=100"), QStringLiteral("focusAuto=off"), QStringLiteral("--json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     QStringList accepted;
@@ -165,7 +165,7 @@ TEST_F(CorvanectlTest, SetsModesBeforeTheValuesTheyGovern)
     // Camera terminal 1: zoom absolute 0x0B, focus auto 0x08, focus absolute 0x06.
     EXPECT_EQ(run.sets(), (QStringList{ptz + QStringLiteral(":1/11"), ptz + QStringLiteral(":1/8"), ptz + QStringLiteral(":1/6")}));
 
-    const Run text = ctl({QStringLiteral("set"), QStringLiteral("-c"), QStringLiteral("Basic"), QStringLiteral("brightness=-20")});
+    const CtlRun text = ctl({QStringLiteral("set"), QStringLiteral("-c"), QStringLiteral("Basic"), QStringLiteral("brightness=-20")});
     ASSERT_EQ(text.exit, 0) << text.err.toStdString();
     EXPECT_EQ(text.out, QStringLiteral("brightness=-20\n"));
 }
@@ -182,7 +182,7 @@ class CorvanectlBadInputTest : public CorvanectlTest, public ::testing::WithPara
 TEST_P(CorvanectlBadInputTest, FailsWithOneLineAndSendsNothing)
 {
     const BadInput& c = GetParam();
-    const Run run = ctl(c.arguments);
+    const CtlRun run = ctl(c.arguments);
     EXPECT_EQ(run.exit, c.exit) << run.err.toStdString();
     EXPECT_EQ(run.errLines(), 1) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
@@ -232,17 +232,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CorvanectlTest, ProfilesRoundTripThroughTheStore)
 {
     const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
-    Run save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("my desk"), QStringLiteral("-c"), ptz});
+    CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("my desk"), QStringLiteral("-c"), ptz});
     ASSERT_EQ(save.exit, 0) << save.err.toStdString();
     EXPECT_TRUE(save.sets().isEmpty()) << "saving reads the camera only";
 
-    const Run list = ctl({QStringLiteral("profile"), QStringLiteral("list"), QStringLiteral("--json")});
+    const CtlRun list = ctl({QStringLiteral("profile"), QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(list.exit, 0);
     const QJsonArray profiles = list.json()[QStringLiteral("profiles")].toArray();
     ASSERT_EQ(profiles.size(), 1);
     EXPECT_EQ(profiles[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("my desk"));
 
-    const Run show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("my desk"), QStringLiteral("--json")});
+    const CtlRun show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("my desk"), QStringLiteral("--json")});
     ASSERT_EQ(show.exit, 0);
     const QJsonObject settings = show.json()[QStringLiteral("settings")].toObject();
     EXPECT_EQ(settings[QStringLiteral("exposureMode")].toInt(), 2);
@@ -250,13 +250,13 @@ TEST_F(CorvanectlTest, ProfilesRoundTripThroughTheStore)
     EXPECT_EQ(settings[QStringLiteral("focus")].toDouble(), 512);
 
     // Applying goes through the controller's pass: the exposure mode is always sent.
-    const Run apply = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("my desk"),
+    const CtlRun apply = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("my desk"),
                            QStringLiteral("-c"), ptz, QStringLiteral("--json")});
     ASSERT_EQ(apply.exit, 0) << apply.err.toStdString();
     EXPECT_TRUE(apply.json()[QStringLiteral("refused")].toArray().isEmpty());
     EXPECT_TRUE(apply.sets().contains(ptz + QStringLiteral(":1/2"))) << apply.sets().join(u' ').toStdString();
 
-    const Run reset = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("Camera Default"),
+    const CtlRun reset = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("Camera Default"),
                            QStringLiteral("-c"), ptz});
     ASSERT_EQ(reset.exit, 0) << reset.err.toStdString();
     EXPECT_FALSE(reset.sets().isEmpty());
@@ -294,7 +294,7 @@ TEST_F(CorvanectlTest, ConcurrentSavesAreAllKept)
         ASSERT_TRUE(process->waitForFinished(60000));
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
     }
-    const Run list = ctl({QStringLiteral("profile"), QStringLiteral("list")});
+    const CtlRun list = ctl({QStringLiteral("profile"), QStringLiteral("list")});
     QStringList names = list.out.split(u'\n', Qt::SkipEmptyParts);
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
@@ -303,12 +303,12 @@ TEST_F(CorvanectlTest, ConcurrentSavesAreAllKept)
 
 TEST_F(CorvanectlTest, HelpForEveryCommand)
 {
-    const Run general = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {QStringLiteral("--help")});
+    const CtlRun general = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {QStringLiteral("--help")});
     EXPECT_EQ(general.exit, 0);
     EXPECT_TRUE(general.out.startsWith(QStringLiteral("Usage: corvanectl")));
     for (const char* command : {"list", "get", "set", "profile"}) {
         const QString name = QString::fromLatin1(command);
-        const Run help = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {name, QStringLiteral("--help")});
+        const CtlRun help = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {name, QStringLiteral("--help")});
         EXPECT_EQ(help.exit, 0) << command;
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: corvanectl ") + name)) << help.out.toStdString();
         EXPECT_TRUE(help.err.isEmpty());
@@ -333,14 +333,14 @@ TEST_F(CorvanectlTest, RunningApplicationShowsAProfileSavedFromTheShell)
         << app.standardError().toStdString();
     EXPECT_FALSE(app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")));
 
-    const Run save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("from the shell"),
+    const CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("from the shell"),
                           QStringLiteral("-c"), QStringLiteral("ptz")},
                          app.home.filePath(QStringLiteral("config")));
     ASSERT_EQ(save.exit, 0) << save.err.toStdString();
     EXPECT_TRUE(waitUntil([&] { return app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")); }))
         << app.command(QStringLiteral("profiles")).toStdString();
 
-    const Run remove = ctl({QStringLiteral("profile"), QStringLiteral("delete"), QStringLiteral("from the shell")},
+    const CtlRun remove = ctl({QStringLiteral("profile"), QStringLiteral("delete"), QStringLiteral("from the shell")},
                            app.home.filePath(QStringLiteral("config")));
     ASSERT_EQ(remove.exit, 0) << remove.err.toStdString();
     EXPECT_TRUE(waitUntil([&] { return !app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")); }));

@@ -174,15 +174,15 @@ TEST_F(CameraProfilePickerTest, ShowsAndStoresTheSelectedCamerasChoice)
 
     // Another camera selected: its own choice; back again: the stored one.
     select(QStringLiteral("cam-b"));
-    QTRY_COMPARE(picker->currentText(), QStringLiteral("None"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("None"); }));
     assignments->setChoice(QStringLiteral("cam-b"), CameraProfileChoice::cameraDefault());
-    QTRY_COMPARE(picker->currentText(), QStringLiteral("Camera Default"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("Camera Default"); }));
     select(QStringLiteral("cam-a"));
-    QTRY_COMPARE(picker->currentText(), QStringLiteral("night"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("night"); }));
 
     // The profile deleted (here or from the shell): the picker falls back to None, no error.
     profileManager->deleteProfile(*profileManager->profileNamed(QStringLiteral("night")));
-    QTRY_COMPARE(items(picker), (QStringList{"None", "Camera Default", "desk"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(picker) == (QStringList{"None", "Camera Default", "desk"}); }));
     EXPECT_EQ(picker->currentText(), "None");
 }
 

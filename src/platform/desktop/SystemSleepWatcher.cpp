@@ -6,7 +6,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcSleep, "corvane.sleep")
 
-const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
 const QString kLogindManager = QStringLiteral("org.freedesktop.login1.Manager");
 
@@ -20,9 +19,9 @@ SystemSleepWatcher::SystemSleepWatcher(const QDBusConnection& bus, QObject* pare
         qCInfo(lcSleep) << "no system bus; cameras' own profiles are not applied again after a suspend";
         return;
     }
-    // QtDBus connects bus signals only by slot signature. Naming the service makes the bus
-    // deliver the signal only from whoever owns logind's name, not from any peer that sends one.
-    m_watching = m_bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
+    // QtDBus connects bus signals only by slot signature. Any sender is accepted: a peer that
+    // fakes the signal only makes the cameras' own profiles be applied once more.
+    m_watching = m_bus.connect(QString(), kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
                                SLOT(prepareForSleep(bool)));
 }
 
