@@ -145,7 +145,9 @@ int CorvaneCtl::parse(const QStringList& arguments, Invocation& invocation)
                 invocation.simulated = true;
                 invocation.simulate << file;
             } else if (argument == QLatin1String("-c") || argument == QLatin1String("--camera")) {
-                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                // An option where the camera should be means the camera was left out.
+                if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty()
+                    || arguments.at(i + 1).startsWith(QLatin1String("--")))
                     return fail(usage, QStringLiteral("%1 needs a camera").arg(argument));
                 invocation.camera = arguments.at(++i);
             } else if (argument.startsWith(QLatin1String("--camera="))) {

@@ -136,8 +136,9 @@ TEST_F(CorvanectlTest, GetsValuesRangesAndLocks)
     EXPECT_EQ(setting(get, QStringLiteral("exposureTime"))[QStringLiteral("lockedBy")].toString(), QStringLiteral("exposureMode"));
     EXPECT_EQ(setting(get, QStringLiteral("focusAuto"))[QStringLiteral("value")].toBool(), true);
     EXPECT_EQ(setting(get, QStringLiteral("focus"))[QStringLiteral("lockedBy")].toString(), QStringLiteral("focusAuto"));
-    EXPECT_EQ(setting(get, QStringLiteral("pan"))[QStringLiteral("minimum")].toDouble(), -612000);
-    EXPECT_EQ(setting(get, QStringLiteral("tilt"))[QStringLiteral("maximum")].toDouble(), 324000);
+    // In degrees, paired as the profile record pairs them (its pan is the control's first value).
+    EXPECT_EQ(setting(get, QStringLiteral("pan"))[QStringLiteral("minimum")].toDouble(), -30);
+    EXPECT_EQ(setting(get, QStringLiteral("tilt"))[QStringLiteral("maximum")].toDouble(), 170);
 
     // Named settings only, by the camera's index; the text form.
     const CtlRun some = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("zoom"),
@@ -165,9 +166,9 @@ TEST_F(CorvanectlTest, SetsModesBeforeTheValuesTheyGovern)
     // Camera terminal 1: zoom absolute 0x0B, focus auto 0x08, focus absolute 0x06.
     EXPECT_EQ(run.sets(), (QStringList{ptz + QStringLiteral(":1/11"), ptz + QStringLiteral(":1/8"), ptz + QStringLiteral(":1/6")}));
 
-    const CtlRun text = ctl({QStringLiteral("set"), QStringLiteral("-c"), QStringLiteral("Basic"), QStringLiteral("brightness=-20")});
+    const CtlRun text = ctl({QStringLiteral("set"), QStringLiteral("-c"), QStringLiteral("Basic"), QStringLiteral("brightness=20")});
     ASSERT_EQ(text.exit, 0) << text.err.toStdString();
-    EXPECT_EQ(text.out, QStringLiteral("brightness=-20\n"));
+    EXPECT_EQ(text.out, QStringLiteral("brightness=20\n"));
 }
 
 struct BadInput {
