@@ -178,6 +178,11 @@ struct BadInput {
     const char* message; // a part of the one line on standard error
 };
 
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CorvanectlBadInputTest : public CorvanectlTest, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(CorvanectlBadInputTest, FailsWithOneLineAndSendsNothing)
