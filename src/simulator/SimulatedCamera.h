@@ -96,6 +96,9 @@ public:
     // before every answer, as a slow camera blocks a synchronous transfer.
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
     void stallAllRequests(bool stall); // as if unplugged
+    // Answers `requests` more requests, then stalls every one after, as a camera pulled out in
+    // the middle of a run of requests.
+    void stallAllRequestsAfter(int requests);
     bool stallsAllRequests() const;
     // From now on the camera reports this configuration block (to try malformed descriptors);
     // the controls and their units stay as the model file gave them.

@@ -87,6 +87,17 @@ void AppDelegate::applicationDidFinishLaunching()
     m_window->installEventFilter(this);
 }
 
+void AppDelegate::bringWindowToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    emit windowBroughtToFront();
+}
+
 void AppDelegate::createWindow()
 {
     // Quitting is decided here, not by Qt closing its last window behind our back.

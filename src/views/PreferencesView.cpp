@@ -1,5 +1,8 @@
 #include "views/PreferencesView.h"
 
+#include "model/DevicesManager.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
 #include "views/DeferredRefresh.h"
 
@@ -7,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -41,7 +45,18 @@ int itemFor(RefreshSettingsRate rate)
 PreferencesView::PreferencesView(QWidget* parent) : PreferencesView(UserSettings::shared(), parent) {}
 
 PreferencesView::PreferencesView(UserSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(&settings), m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+    : PreferencesView(settings, nullptr, nullptr, nullptr, parent)
+{
+}
+
+PreferencesView::PreferencesView(UserSettings& settings, DevicesManager* manager, ProfileManager* profiles,
+                                 CameraProfileAssignments* assignments, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(&settings)
+    , m_manager(manager)
+    , m_profiles(profiles)
+    , m_assignments(assignments)
+    , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +77,15 @@ PreferencesView::PreferencesView(UserSettings& settings, QWidget* parent)
             m_settings->writeRate.set(rateItems[static_cast<size_t>(index)].rate);
     });
 
+    connect(m_cameraProfile, &QComboBox::activated, this, &PreferencesView::pickCameraProfile);
+
     m_deferredRefresh->watch(settings);
+    if (m_manager)
+        m_deferredRefresh->watch(*m_manager);
+    if (m_profiles)
+        m_deferredRefresh->watch(*m_profiles);
+    if (m_assignments)
+        m_deferredRefresh->watch(*m_assignments);
     refresh();
 }
 
@@ -73,6 +96,12 @@ QGroupBox* PreferencesView::applicationSettings()
     m_openAtLogin = new QCheckBox(QStringLiteral("Open at login"), box);
     row->addWidget(m_openAtLogin);
     row->addStretch(1);
+    // On the switch's row, so the tab keeps its height and its three sections.
+    auto* label = new QLabel(QStringLiteral("Camera profile:"), box);
+    m_cameraProfile = new QComboBox(box);
+    label->setBuddy(m_cameraProfile);
+    row->addWidget(label);
+    row->addWidget(m_cameraProfile);
     return box;
 }
 
@@ -116,4 +145,46 @@ void PreferencesView::refresh()
         const QSignalBlocker blocker(m_writeRate);
         m_writeRate->setCurrentIndex(itemFor(m_settings->writeRate.get()));
     }
+    refreshCameraProfile();
+}
+
+QString PreferencesView::selectedUniqueID() const
+{
+    if (!m_manager || !m_profiles || !m_assignments)
+        return {};
+    const auto& device = m_manager->selectedDevice();
+    return device && device->avDevice ? device->avDevice->uniqueID : QString();
+}
+
+// Items: "None", "Camera Default", then the saved profiles in their list order; an item's data
+// is the choice's stored text (none for "None").
+void PreferencesView::refreshCameraProfile()
+{
+    const QSignalBlocker blocker(m_cameraProfile);
+    m_cameraProfile->clear();
+    m_cameraProfile->addItem(QStringLiteral("None"));
+    m_cameraProfile->addItem(QStringLiteral("Camera Default"), *CameraProfileChoice::cameraDefault().toStored());
+    if (m_profiles) {
+        for (const Profile& profile : m_profiles->profiles.get())
+            m_cameraProfile->addItem(profile.name, *CameraProfileChoice::profile(profile.name).toStored());
+    }
+    const QString uniqueID = selectedUniqueID();
+    m_cameraProfile->setEnabled(!uniqueID.isEmpty());
+    if (uniqueID.isEmpty()) {
+        m_cameraProfile->setCurrentIndex(0);
+        return;
+    }
+    const auto stored = m_assignments->effectiveChoice(uniqueID, *m_profiles).toStored();
+    const int index = stored ? m_cameraProfile->findData(*stored) : 0;
+    m_cameraProfile->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void PreferencesView::pickCameraProfile(int index)
+{
+    const QString uniqueID = selectedUniqueID();
+    if (uniqueID.isEmpty() || index < 0)
+        return;
+    const QVariant data = m_cameraProfile->itemData(index);
+    const auto choice = CameraProfileChoice::fromStored(data.isValid() ? std::optional(data.toString()) : std::nullopt);
+    m_assignments->setChoice(uniqueID, choice);
 }

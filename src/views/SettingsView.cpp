@@ -1,6 +1,8 @@
 #include "views/SettingsView.h"
 
 #include "model/DevicesManager.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
 #include "views/AdvancedView.h"
 #include "views/BasicSettings.h"
@@ -86,7 +88,8 @@ void SettingsView::refresh()
         break;
     case Content::Preferences:
     case Content::None:
-        next = new PreferencesView(m_userSettings, this);
+        next = new PreferencesView(m_userSettings, m_manager, &ProfileManager::shared(),
+                                   &CameraProfileAssignments::shared(), this);
         break;
     }
     // Refreshes run from the event loop or from the tab control, never from inside the content,

@@ -1,5 +1,7 @@
 #include "views/PreferencesView.h"
 
+#include "settings/CameraProfileAssignments.h"
+
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
 #include "support/EventLoop.h"
@@ -125,6 +127,71 @@ TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShow
 
     EXPECT_FALSE(reopenedStore().contains("login"));
     EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), settings->openAtLogin.get());
+}
+
+} // namespace
+
+namespace {
+
+// The selected camera's own profile, beside the open-at-login switch.
+class CameraProfilePickerTest : public ViewsFixture {
+protected:
+    PreferencesView& show()
+    {
+        assignments = std::make_unique<CameraProfileAssignments>(*store);
+        view = std::make_unique<PreferencesView>(*userSettings, manager.get(), profileManager.get(), assignments.get());
+        view->show();
+        return *view;
+    }
+    DeviceSettings someSettings() { return device(QStringLiteral("cam-a"))->controller->currentSettings(); }
+
+    std::unique_ptr<CameraProfileAssignments> assignments;
+    std::unique_ptr<PreferencesView> view;
+};
+
+TEST_F(CameraProfilePickerTest, ShowsAndStoresTheSelectedCamerasChoice)
+{
+    addCamera(QStringLiteral("cam-a"));
+    addCamera(QStringLiteral("cam-b"));
+    start();
+    profileManager->addProfile(QStringLiteral("desk"), someSettings());
+    profileManager->addProfile(QStringLiteral("night"), someSettings());
+    select(QStringLiteral("cam-a"));
+    show();
+
+    QComboBox* picker = view->cameraProfilePicker();
+    EXPECT_EQ(items(picker), (QStringList{"None", "Camera Default", "desk", "night"}));
+    EXPECT_EQ(picker->currentText(), "None");
+    EXPECT_TRUE(picker->isEnabled());
+    // The tab keeps its three sections; the picker shares the switch's row.
+    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Read Settings", "Push Settings"}));
+    EXPECT_EQ(picker->parentWidget(), view->openAtLoginSwitch()->parentWidget());
+
+    picker->setCurrentIndex(3);
+    emit picker->activated(3);
+    EXPECT_EQ(assignments->choice(QStringLiteral("cam-a")), CameraProfileChoice::profile(QStringLiteral("night")));
+    EXPECT_EQ(assignments->choice(QStringLiteral("cam-b")), CameraProfileChoice::none());
+
+    // Another camera selected: its own choice; back again: the stored one.
+    select(QStringLiteral("cam-b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("None"); }));
+    assignments->setChoice(QStringLiteral("cam-b"), CameraProfileChoice::cameraDefault());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("Camera Default"); }));
+    select(QStringLiteral("cam-a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("night"); }));
+
+    // The profile deleted (here or from the shell): the picker falls back to None, no error.
+    profileManager->deleteProfile(*profileManager->profileNamed(QStringLiteral("night")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(picker) == (QStringList{"None", "Camera Default", "desk"}); }));
+    EXPECT_EQ(picker->currentText(), "None");
+}
+
+TEST_F(CameraProfilePickerTest, DisabledWithoutASelectedCamera)
+{
+    start();
+    show();
+    EXPECT_FALSE(view->cameraProfilePicker()->isEnabled());
+    EXPECT_EQ(view->cameraProfilePicker()->currentText(), "None");
 }
 
 } // namespace

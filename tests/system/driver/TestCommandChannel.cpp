@@ -5,6 +5,7 @@
 #include "views/CameraPreviewInternal.h"
 #include "views/ContentView.h"
 #include "views/PreviewWidget.h"
+#include "views/ProfileSelector.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -58,6 +59,7 @@ QSlider* sliderBesideLabel(QWidget* root, const QString& labelText)
 TestCommandChannel::TestCommandChannel(AppDelegate& delegate, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_notifier(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
 {
+    connect(&m_delegate, &AppDelegate::windowBroughtToFront, this, [this] { ++m_activations; });
     connect(m_notifier, &QSocketNotifier::activated, this, &TestCommandChannel::readCommands);
 }
 
@@ -132,6 +134,19 @@ QString TestCommandChannel::run(const QString& line)
     if (command == QLatin1String("select")) {
         content->cameraPicker()->setCurrentIndex(argument.toInt());
         return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("profiles")) {
+        // The profile picker's rows as the user sees them, without the separator.
+        QStringList rows;
+        const QComboBox* picker = content->profileSelector()->picker();
+        for (int i = 0; i < picker->count(); ++i) {
+            if (!picker->itemText(i).isEmpty())
+                rows << picker->itemText(i);
+        }
+        return QStringLiteral("ok ") + rows.join(u'|');
+    }
+    if (command == QLatin1String("activations")) {
+        return QStringLiteral("ok %1").arg(m_activations);
     }
     if (command == QLatin1String("quit")) {
         return m_delegate.requestTermination() ? QStringLiteral("ok") : QStringLiteral("error quit cancelled");
