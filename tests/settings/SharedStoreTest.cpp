@@ -3,7 +3,7 @@
 
 #include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
-#include "settings/TestStores.h"
+#include "support/TestStores.h"
 
 #include <gtest/gtest.h>
 

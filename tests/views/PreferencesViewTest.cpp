@@ -139,7 +139,7 @@ protected:
     PreferencesView& show()
     {
         assignments = std::make_unique<CameraProfileAssignments>(*store);
-        view = std::make_unique<PreferencesView>(*userSettings, manager.get(), profileManager.get(), assignments.get());
+        view = std::make_unique<PreferencesView>(*settings, manager.get(), profileManager.get(), assignments.get());
         view->show();
         return *view;
     }
