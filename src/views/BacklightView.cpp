@@ -8,7 +8,7 @@ BacklightView::BacklightView(DeviceController& controller, QWidget* parent)
     : ControllerPanel(QStringLiteral("Backlight Compensation"), controller, parent)
     , m_compensation(new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, this))
 {
-    m_compensation->setFixedSize(300, 20);
+    m_compensation->setFrame({300, 20});
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);
     row->addStretch(1);

@@ -3,6 +3,7 @@
 #include "model/DevicesManager.h"
 #include "settings/ProfileManager.h"
 #include "views/CameraPreview.h"
+#include "views/ContentColumn.h"
 #include "views/ProfileSelector.h"
 #include "views/SettingsView.h"
 
@@ -24,12 +25,12 @@ constexpr QSize kProfileSelectorSize(400, 75);
 
 ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(parent), m_manager(manager)
 {
-    // A fixed-width column, padded by 10, centred in whatever room the window gives.
+    // A column 450 wide (more only where its contents need it), padded by 10, centred in
+    // whatever room the window gives.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(this);
+    auto* column = new ContentColumn(kContentWidth, this);
     column->setObjectName(QStringLiteral("contentColumn"));
-    column->setFixedWidth(kContentWidth);
     outer->addWidget(column, 0, Qt::AlignCenter);
 
     m_column = new QVBoxLayout(column);
@@ -40,6 +41,9 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_picker = new QComboBox(column);
     m_picker->setObjectName(QStringLiteral("cameraPicker"));
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long camera name is elided in the picker rather than widening the window.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(12);
     pickerLabel->setBuddy(m_picker);
     pickerRow->addWidget(pickerLabel);
     pickerRow->addWidget(m_picker, 1);
@@ -63,7 +67,11 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     // The settings tabs go here, below the preview, while a camera is selected.
 
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
-    m_profileSelector->setFixedSize(kProfileSelectorSize);
+    // 75 high where the group box's title, buttons and picker fit in it; at most desktop font
+    // sizes they need more (about 95 at 9 pt), and the box takes what they need.
+    m_profileSelector->setFixedWidth(kProfileSelectorSize.width());
+    m_profileSelector->setMinimumHeight(kProfileSelectorSize.height());
+    m_profileSelector->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);

@@ -32,7 +32,7 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
     auto* backlightRow = new QHBoxLayout(backlight);
     backlightRow->setContentsMargins(panelMargins);
     auto* compensation = new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, backlight);
-    compensation->setFixedSize(300, 20);
+    compensation->setFrame({300, 20});
     compensation->setSelectedIndex(0);
     backlightRow->addStretch(1);
     backlightRow->addWidget(compensation, 0, Qt::AlignVCenter);

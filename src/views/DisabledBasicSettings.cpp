@@ -24,7 +24,7 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
     modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), exposure), 0, Qt::AlignVCenter);
     modeRow->addStretch(1);
     auto* mode = new SegmentedControl({QStringLiteral("Manual"), QStringLiteral("Auto")}, exposure);
-    mode->setFixedSize(300, 20);
+    mode->setFrame({300, 20});
     mode->setSelectedIndex(-1);
     modeRow->addWidget(mode, 0, Qt::AlignVCenter);
     exposureStack->addLayout(modeRow);

@@ -38,7 +38,7 @@ ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
     auto* modeRow = new QHBoxLayout;
     modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), this), 0, Qt::AlignVCenter);
     modeRow->addStretch(1);
-    m_mode->setFixedSize(300, 20);
+    m_mode->setFrame({300, 20});
     modeRow->addWidget(m_mode, 0, Qt::AlignVCenter);
     stack->addLayout(modeRow);
     stack->addWidget(m_exposureTime);

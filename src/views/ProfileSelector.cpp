@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* plainButton(const QString& text, QWidget* parent)
@@ -41,11 +43,15 @@ ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager&
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (auto* button : {m_saveButton, m_updateButton, m_deleteButton}) {
-        button->setFixedWidth(buttonWidth);
+        // 110 wide unless the label needs more at a large font or in a longer language.
+        button->setFixedWidth(std::max(buttonWidth, button->minimumSizeHint().width()));
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     stack->addLayout(buttons);
+    // A long profile name is elided in the picker rather than pushing "Apply" out of the box.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(12);
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(m_picker, 1);
     pickerRow->addWidget(m_applyButton);

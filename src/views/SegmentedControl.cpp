@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
 SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this))
 {
@@ -56,6 +58,14 @@ void SegmentedControl::setSegmentWidth(int width)
     }
 }
 
+void SegmentedControl::setFrame(const QSize& size)
+{
+    m_frameHeight = size.height();
+    setFixedWidth(size.width());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 QAbstractButton* SegmentedControl::button(int index) const
 {
     return m_group->button(index);
@@ -64,9 +74,10 @@ QAbstractButton* SegmentedControl::button(int index) const
 QSize SegmentedControl::sizeHint() const
 {
     const QSize natural = QWidget::sizeHint();
+    const int height = m_frameHeight > 0 ? std::max(m_frameHeight, minimumSizeHint().height()) : natural.height();
     if (m_segmentWidth <= 0)
-        return natural;
-    return {m_segmentWidth * count(), natural.height()};
+        return {natural.width(), height};
+    return {m_segmentWidth * count(), height};
 }
 
 void SegmentedControl::pick(int index)

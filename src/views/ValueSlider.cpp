@@ -2,12 +2,14 @@
 
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
-    setFixedSize(300, 15);
+    // 15 high unless the style's groove and handle need more.
+    setFixedSize(300, std::max(15, minimumSizeHint().height()));
     setTracking(true);
     connect(this, &QSlider::valueChanged, this, [this](int position) { emit valueSet(static_cast<float>(position)); });
 }
