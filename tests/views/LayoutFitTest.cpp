@@ -140,7 +140,10 @@ TEST_P(LayoutFitTest, EveryWidgetGetsItsMinimumAndStaysInsideItsParent)
         view->settingsView()->tabs()->button(static_cast<int>(c.tab))->click();
     }
     // The window takes the size its content asks for, as the application's window does.
-    m_window->resize(m_window->sizeHint());
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        m_window->resize(m_window->sizeHint());
+    }
     QCoreApplication::processEvents();
 
     EXPECT_GE(view->profileSelector()->height(), 75);
