@@ -5,9 +5,11 @@
 #include <QHBoxLayout>
 
 BacklightView::BacklightView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Backlight Compensation"), controller, parent)
-    , m_compensation(new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, this))
+    : ControllerPanel(tr("Backlight Compensation"), controller, parent)
+    , m_compensation(new SegmentedControl({tr("Off"), tr("On")}, this))
 {
+    // The control has no label of its own; the group's title names it.
+    m_compensation->setAccessibleName(title());
     m_compensation->setFrame({300, 20});
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);

@@ -2,6 +2,7 @@
 
 #include "model/DevicesManager.h"
 #include "settings/ProfileManager.h"
+#include "views/AccessibleLabel.h"
 #include "views/CameraPreview.h"
 #include "views/ContentColumn.h"
 #include "views/ProfileSelector.h"
@@ -37,7 +38,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
 
     auto* pickerRow = new QHBoxLayout;
-    auto* pickerLabel = new QLabel(tr("Camera"), column);
+    auto* pickerLabel = new QLabel(tr("&Camera"), column);
     m_picker = new QComboBox(column);
     m_picker->setObjectName(QStringLiteral("cameraPicker"));
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -45,6 +46,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_picker->setMinimumContentsLength(12);
     pickerLabel->setBuddy(m_picker);
+    m_picker->setAccessibleName(accessibleLabel(pickerLabel->text()));
     pickerRow->addWidget(pickerLabel);
     pickerRow->addWidget(m_picker, 1);
     m_column->addLayout(pickerRow);
@@ -75,6 +77,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);
+    orderTabs();
     connect(&m_manager, &ObservableObject::objectWillChange, this, &ContentView::scheduleRefresh);
     refresh();
 }
@@ -169,10 +172,30 @@ void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& sele
         m_settingsView = new SettingsView(m_manager, m_profileSelector->parentWidget());
         // Between the preview and the profile selector.
         m_column->insertWidget(m_column->indexOf(m_profileSelector), m_settingsView, 0, Qt::AlignHCenter);
+        connect(m_settingsView, &SettingsView::contentChanged, this, &ContentView::orderTabs);
+        orderTabs();
     } else if (!selected && m_settingsView) {
         // Its tab choice goes with it; the next camera selected starts on the first tab.
         delete std::exchange(m_settingsView, nullptr);
     }
+}
+
+void ContentView::orderTabs()
+{
+    // Tab follows the window from top to bottom: the camera picker, the settings tabs and the
+    // panels of the tab shown, then the profile selector. Widgets are created in that order
+    // within each part, but the settings area comes and goes after the profile selector exists.
+    QList<QWidget*> order{m_picker};
+    for (QWidget* part : {static_cast<QWidget*>(m_settingsView), static_cast<QWidget*>(m_profileSelector)}) {
+        if (!part)
+            continue;
+        for (QWidget* widget : part->findChildren<QWidget*>()) {
+            if (widget->window() == window() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+                order.append(widget);
+        }
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ContentView::pickCamera(int index)

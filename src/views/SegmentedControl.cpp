@@ -1,5 +1,8 @@
 #include "views/SegmentedControl.h"
 
+#include "views/SegmentedControlAccessible.h"
+
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -24,6 +27,11 @@ SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
         layout->addWidget(button);
     }
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::pick);
+    // A label's mnemonic (the control's buddy) takes the keyboard to the first segment; Tab
+    // then walks the segments and Space picks one.
+    if (!m_group->buttons().isEmpty())
+        setFocusProxy(m_group->button(0));
+    SegmentedControlAccessible::install();
 }
 
 int SegmentedControl::count() const
@@ -42,8 +50,14 @@ int SegmentedControl::selectedIndex() const
 
 void SegmentedControl::setSelectedIndex(int index)
 {
+    const int before = selectedIndex();
     for (int i = 0; i < count(); ++i)
         m_group->button(i)->setChecked(i == index);
+    if (selectedIndex() != before) {
+        // A screen reader hears the segment now selected, as it would a radio group's.
+        QAccessibleValueChangeEvent event(this, index >= 0 && index < count() ? button(index)->text() : QString());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SegmentedControl::setSegmentWidth(int width)

@@ -19,14 +19,14 @@ SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
 }
 
 SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, QWidget* parent)
-    : QGroupBox(QStringLiteral("Settings"), parent)
+    : QGroupBox(tr("Settings"), parent)
     , m_manager(&manager)
     , m_userSettings(userSettings)
-    , m_tabs(new SegmentedControl({QStringLiteral("Basic"), QStringLiteral("Advanced"), QStringLiteral("Preferences")},
-                                  this))
+    , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("Preferences")}, this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
 {
     m_tabs->setFixedWidth(300);
+    m_tabs->setAccessibleName(title());
     m_tabs->setSelectedIndex(m_currentView - 1);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
@@ -96,4 +96,6 @@ void SettingsView::refresh()
     m_shown = wanted;
     m_shownDevice = live ? device : nullptr;
     layout()->addWidget(m_content);
+    // New widgets join the end of the window's tab order; the window puts them back in place.
+    emit contentChanged();
 }

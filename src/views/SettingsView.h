@@ -34,6 +34,10 @@ public:
     // The widget the chosen tab shows now.
     QWidget* content() const { return m_content; }
 
+signals:
+    // The tab content was replaced by new widgets.
+    void contentChanged();
+
 private:
     enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
 
