@@ -17,6 +17,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kContentWidth = 450;
 constexpr int kPadding = 10;
@@ -71,7 +73,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
     // 75 high where the group box's title, buttons and picker fit in it; at most desktop font
     // sizes they need more (about 95 at 9 pt), and the box takes what they need.
-    m_profileSelector->setFixedWidth(kProfileSelectorSize.width());
+    m_profileSelector->setFixedWidth(std::max(kProfileSelectorSize.width(), m_profileSelector->minimumSizeHint().width()));
     m_profileSelector->setMinimumHeight(kProfileSelectorSize.height());
     m_profileSelector->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);

@@ -11,6 +11,7 @@
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
@@ -24,6 +25,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     , m_userSettings(userSettings)
     , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("Preferences")}, this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+    , m_noControlsLine(new QLabel(this))
 {
     m_tabs->setFixedWidth(300);
     m_tabs->setAccessibleName(title());
@@ -31,6 +33,12 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    // Wrapped rather than widening the window in a longer language.
+    m_noControlsLine->setWordWrap(true);
+    m_noControlsLine->setAlignment(Qt::AlignCenter);
+    m_noControlsLine->setObjectName(QStringLiteral("noControlsLine"));
+    m_noControlsLine->hide();
+    stack->addWidget(m_noControlsLine);
 
     connect(m_tabs, &SegmentedControl::segmentPicked, this, &SettingsView::pickTab);
     m_deferredRefresh->watch(manager);
@@ -65,6 +73,8 @@ void SettingsView::refresh()
     else if (m_currentView == 2)
         wanted = controller ? Content::Advanced : Content::DisabledAdvanced;
 
+    refreshNoControlsLine(wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced ? device.get() : nullptr);
+
     const bool live = wanted == Content::Basic || wanted == Content::Advanced;
     const bool sameCamera = m_shownDevice.get() == device.get();
     if (wanted == m_shown && (!live || sameCamera))
@@ -98,4 +108,25 @@ void SettingsView::refresh()
     layout()->addWidget(m_content);
     // New widgets join the end of the window's tab order; the window puts them back in place.
     emit contentChanged();
+}
+
+void SettingsView::refreshNoControlsLine(const CaptureDevice* device)
+{
+    // Greyed panels alone leave the user guessing; one line says what stands in the way.
+    if (!device) {
+        m_noControlsLine->hide();
+        return;
+    }
+    switch (device->uvcFailure.value_or(UVCError::Reason::notUVC)) {
+    case UVCError::Reason::notUVC:
+        m_noControlsLine->setText(tr("This camera is not a UVC camera: its picture controls cannot be set."));
+        break;
+    case UVCError::Reason::noAccess:
+        m_noControlsLine->setText(tr("No access to this camera's device: your user may need to join the video group."));
+        break;
+    case UVCError::Reason::controlsUnreachable:
+        m_noControlsLine->setText(tr("This camera's UVC controls cannot be reached."));
+        break;
+    }
+    m_noControlsLine->show();
 }

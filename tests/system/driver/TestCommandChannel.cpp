@@ -6,7 +6,9 @@
 #include "views/ContentView.h"
 #include "views/PreviewWidget.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -115,6 +117,21 @@ QString TestCommandChannel::run(const QString& line)
         slider->setValue(target);
         slider->setSliderDown(false);
         return QStringLiteral("ok %1").arg(slider->value());
+    }
+    if (command == QLatin1String("texts")) {
+        // What the window shows in words: group titles, labels and button texts, one per '|'.
+        QStringList texts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window))
+                continue;
+            if (auto* box = qobject_cast<QGroupBox*>(w))
+                texts << box->title();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                texts << button->text();
+        }
+        return QStringLiteral("ok ") + texts.join(u'|');
     }
     if (command == QLatin1String("exposed")) {
         const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
