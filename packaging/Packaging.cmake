@@ -7,8 +7,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "The Corvane developers <packages@corvane.app>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "adjust the picture controls of USB webcams")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "adjust the picture controls of USB webcams
- Corvane adjusts exposure, gain, brightness, contrast, saturation, sharpness,
+# The synopsis is the summary above; this is the extended description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Corvane adjusts exposure, gain, brightness, contrast, saturation, sharpness,
  white balance, power-line frequency, backlight compensation, zoom, pan, tilt
  and focus of USB Video Class webcams, shows their live picture and keeps
  named profiles of their settings.")
@@ -38,11 +38,12 @@ install(CODE "
 # Debian's documentation of the package: its copyright and its changelog, compressed as
 # dpkg expects (no time stamp in the gzip header, so builds are reproducible).
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/corvane)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.Debian ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
-  COMMAND gzip -n -9 -c ${CMAKE_BINARY_DIR}/packaging/changelog.Debian > ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz
-  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian)
-add_custom_target(corvane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION share/doc/corvane)
+# A native package (its version has no Debian revision): the changelog is changelog.gz.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -n -9 -c ${CMAKE_BINARY_DIR}/packaging/changelog > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog)
+add_custom_target(corvane_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION share/doc/corvane)
 
 include(CPack)

@@ -45,7 +45,7 @@ for path in \
   /usr/share/icons/hicolor/256x256/apps/app.corvane.Corvane.png \
   /usr/share/metainfo/app.corvane.Corvane.metainfo.xml \
   /usr/share/doc/corvane/copyright \
-  /usr/share/doc/corvane/changelog.Debian.gz; do
+  /usr/share/doc/corvane/changelog.gz; do
   grep -qx "$path" "$work/files" || fail "the package lacks $path"
 done
 if grep -q '^/usr/local\|^/home\|^/tmp\|/build/' "$work/files"; then fail "build paths in the package"; fi
@@ -69,7 +69,7 @@ fi
 echo "control fields, file list, --version, --help: ok"
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is missing, the package's Debian checks did not run"; exit 77; }
-lintian --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
 echo "lintian: no errors"

@@ -44,8 +44,9 @@ TEST_P(NoControlsLine, SaysWhyTheControlsAreGreyed)
 
     const QString expected = QString::fromUtf8(c.expected);
     EXPECT_EQ(view.noControlsLine()->isVisible(), !expected.isEmpty());
-    if (!expected.isEmpty())
+    if (!expected.isEmpty()) {
         EXPECT_EQ(view.noControlsLine()->text(), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

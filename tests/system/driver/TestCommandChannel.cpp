@@ -5,6 +5,8 @@
 #include "views/CameraPreviewInternal.h"
 #include "views/ContentView.h"
 #include "views/PreviewWidget.h"
+#include "views/SegmentedControl.h"
+#include "views/SettingsView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -145,6 +147,13 @@ QString TestCommandChannel::run(const QString& line)
     if (command == QLatin1String("frames")) {
         CameraPreview* preview = content->cameraPreview();
         return QStringLiteral("ok %1").arg(preview ? preview->internalView()->previewLayer->framesPainted() : 0);
+    }
+    if (command == QLatin1String("tab")) {
+        SettingsView* settings = content->settingsView();
+        if (!settings || !settings->tabs()->button(argument.toInt()))
+            return QStringLiteral("error no tab ") + argument;
+        settings->tabs()->button(argument.toInt())->click();
+        return QStringLiteral("ok");
     }
     if (command == QLatin1String("select")) {
         content->cameraPicker()->setCurrentIndex(argument.toInt());
