@@ -262,16 +262,20 @@
         <translation>Voreinstellungen</translation>
     </message>
     <message>
-        <source>This camera is not a UVC camera: its picture controls cannot be set.</source>
-        <translation>Diese Kamera ist keine UVC-Kamera: Ihre Bildeinstellungen lassen sich nicht ändern.</translation>
+        <source>Not a UVC camera: no picture controls.</source>
+        <translation>Keine UVC-Kamera: keine Bildeinstellungen.</translation>
     </message>
     <message>
-        <source>No access to this camera&apos;s device: your user may need to join the video group.</source>
-        <translation>Kein Zugriff auf das Gerät dieser Kamera: Ihr Benutzer muss eventuell der Gruppe video beitreten.</translation>
+        <source>No access to this camera&apos;s device.</source>
+        <translation>Kein Zugriff auf das Gerät der Kamera.</translation>
     </message>
     <message>
-        <source>This camera&apos;s UVC controls cannot be reached.</source>
-        <translation>Die UVC-Steuerelemente dieser Kamera sind nicht erreichbar.</translation>
+        <source>Your user needs read and write access to the camera&apos;s video device; on Debian, membership of the video group.</source>
+        <translation>Ihr Benutzer braucht Lese- und Schreibzugriff auf das Videogerät der Kamera; unter Debian die Mitgliedschaft in der Gruppe video.</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s UVC controls cannot be reached.</source>
+        <translation>Die UVC-Steuerung der Kamera ist nicht erreichbar.</translation>
     </message>
 </context>
 <context>

@@ -17,8 +17,6 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace {
 constexpr int kContentWidth = 450;
 constexpr int kPadding = 10;
@@ -71,11 +69,9 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     // The settings tabs go here, below the preview, while a camera is selected.
 
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
-    // 75 high where the group box's title, buttons and picker fit in it; at most desktop font
-    // sizes they need more (about 95 at 9 pt), and the box takes what they need.
-    m_profileSelector->setFixedWidth(std::max(kProfileSelectorSize.width(), m_profileSelector->minimumSizeHint().width()));
-    m_profileSelector->setMinimumHeight(kProfileSelectorSize.height());
-    m_profileSelector->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // 400 x 75 where the group box's title, buttons and picker fit in it; at most desktop font
+    // sizes they need more height (about 95 at 9 pt), and the box takes what they need.
+    m_profileSelector->setFrame(kProfileSelectorSize);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);

@@ -71,6 +71,23 @@ ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager&
     refresh();
 }
 
+void ProfileSelector::setFrame(const QSize& size)
+{
+    m_frame = size;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QSize ProfileSelector::minimumSizeHint() const
+{
+    return QGroupBox::minimumSizeHint().expandedTo(m_frame);
+}
+
+QSize ProfileSelector::sizeHint() const
+{
+    return m_frame.isValid() ? minimumSizeHint() : QGroupBox::sizeHint();
+}
+
 void ProfileSelector::buildSheet()
 {
     m_sheet = new QDialog(this);

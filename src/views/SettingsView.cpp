@@ -33,8 +33,6 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
-    // Wrapped rather than widening the window in a longer language.
-    m_noControlsLine->setWordWrap(true);
     m_noControlsLine->setAlignment(Qt::AlignCenter);
     m_noControlsLine->setObjectName(QStringLiteral("noControlsLine"));
     m_noControlsLine->hide();
@@ -112,20 +110,25 @@ void SettingsView::refresh()
 
 void SettingsView::refreshNoControlsLine(const CaptureDevice* device)
 {
-    // Greyed panels alone leave the user guessing; one line says what stands in the way.
+    // Greyed panels alone leave the user guessing; one short line says what stands in the way,
+    // and its tooltip what to do about it where there is something to do.
     if (!device) {
         m_noControlsLine->hide();
         return;
     }
     switch (device->uvcFailure.value_or(UVCError::Reason::notUVC)) {
     case UVCError::Reason::notUVC:
-        m_noControlsLine->setText(tr("This camera is not a UVC camera: its picture controls cannot be set."));
+        m_noControlsLine->setText(tr("Not a UVC camera: no picture controls."));
+        m_noControlsLine->setToolTip(QString());
         break;
     case UVCError::Reason::noAccess:
-        m_noControlsLine->setText(tr("No access to this camera's device: your user may need to join the video group."));
+        m_noControlsLine->setText(tr("No access to this camera's device."));
+        m_noControlsLine->setToolTip(tr("Your user needs read and write access to the camera's video device; "
+                                        "on Debian, membership of the video group."));
         break;
     case UVCError::Reason::controlsUnreachable:
-        m_noControlsLine->setText(tr("This camera's UVC controls cannot be reached."));
+        m_noControlsLine->setText(tr("The camera's UVC controls cannot be reached."));
+        m_noControlsLine->setToolTip(QString());
         break;
     }
     m_noControlsLine->show();

@@ -139,10 +139,11 @@ TEST_P(LayoutFitTest, EveryWidgetGetsItsMinimumAndStaysInsideItsParent)
         ASSERT_NE(view->settingsView(), nullptr);
         view->settingsView()->tabs()->button(static_cast<int>(c.tab))->click();
     }
-    // The window takes the size its content asks for, as the application's window does.
+    // The smallest the window can be made: the size it grows to when the settings appear, and
+    // the least a user can drag it to. Every widget must still get its minimum.
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
-        m_window->resize(m_window->sizeHint());
+        m_window->resize(1, 1);
     }
     QCoreApplication::processEvents();
 

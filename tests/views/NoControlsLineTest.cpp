@@ -52,8 +52,8 @@ TEST_P(NoControlsLine, SaysWhyTheControlsAreGreyed)
 INSTANTIATE_TEST_SUITE_P(
     Cameras, NoControlsLine,
     ::testing::Values(
-        LineCase{"notUVCOnBasic", false, 0, "This camera is not a UVC camera: its picture controls cannot be set."},
-        LineCase{"notUVCOnAdvanced", false, 1, "This camera is not a UVC camera: its picture controls cannot be set."},
+        LineCase{"notUVCOnBasic", false, 0, "Not a UVC camera: no picture controls."},
+        LineCase{"notUVCOnAdvanced", false, 1, "Not a UVC camera: no picture controls."},
         LineCase{"notUVCOnPreferences", false, 2, ""},
         LineCase{"uvcOnBasic", true, 0, ""},
         LineCase{"uvcOnAdvanced", true, 1, ""}),

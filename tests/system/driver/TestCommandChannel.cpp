@@ -1,5 +1,6 @@
 #include "driver/TestCommandChannel.h"
 
+#include "views/AccessibleLabel.h"
 #include "views/AppDelegate.h"
 #include "views/CameraPreview.h"
 #include "views/CameraPreviewInternal.h"
@@ -32,11 +33,12 @@ QWidget* findVisible(QWidget* root, const QString& objectName)
     return nullptr;
 }
 
-// The slider that shares a row (a parent widget or layout) with the visible label.
+// The slider that shares a row (a parent widget or layout) with the visible label, named as
+// shown (without its mnemonic marker).
 QSlider* sliderBesideLabel(QWidget* root, const QString& labelText)
 {
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text() != labelText)
+        if (!label->isVisible() || withoutMnemonic(label->text()) != labelText)
             continue;
         for (QWidget* row = label->parentWidget(); row && row != root; row = row->parentWidget()) {
             const auto sliders = row->findChildren<QSlider*>();
