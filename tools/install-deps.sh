@@ -25,6 +25,8 @@ packages=(
   desktop-file-utils libglib2.0-bin
   # the real-kernel camera test: an emulated machine, its initramfs, udev as on a desktop
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils udev
+  # translations (lrelease at build time), the Debian package and its checks
+  qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools dpkg-dev lintian appstream
   # sanitizer runtime for the fuzz target
   libclang-rt-14-dev
 )

@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTextStream>
 #include <QTimer>
 
@@ -56,6 +59,16 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(CORVANE_BUNDLE_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
+
+    // The window speaks the desktop's language where a translation ships (LANG, LC_MESSAGES,
+    // LANGUAGE); Qt's own texts (message box buttons) follow where the system has them.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("corvane"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(

@@ -25,10 +25,10 @@ struct RateItem {
 
 // The texts are the product's wording, including the singular of the last one.
 constexpr std::array<RateItem, 4> rateItems{{
-    {"Disabled", RefreshSettingsRate::disabled},
-    {"Every 0.5 Seconds", RefreshSettingsRate::halfSecond},
-    {"Every 1 Second", RefreshSettingsRate::oneSecond},
-    {"Every 2 Second", RefreshSettingsRate::twoSeconds},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Disabled"), RefreshSettingsRate::disabled},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 0.5 Seconds"), RefreshSettingsRate::halfSecond},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 1 Second"), RefreshSettingsRate::oneSecond},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 2 Second"), RefreshSettingsRate::twoSeconds},
 }};
 
 int itemFor(RefreshSettingsRate rate)
@@ -91,9 +91,9 @@ PreferencesView::PreferencesView(UserSettings& settings, DevicesManager* manager
 
 QGroupBox* PreferencesView::applicationSettings()
 {
-    auto* box = new QGroupBox(QStringLiteral("Application"), this);
+    auto* box = new QGroupBox(tr("Application"), this);
     auto* row = new QHBoxLayout(box);
-    m_openAtLogin = new QCheckBox(QStringLiteral("Open at login"), box);
+    m_openAtLogin = new QCheckBox(tr("Open at login"), box);
     row->addWidget(m_openAtLogin);
     row->addStretch(1);
     // On the switch's row, so the tab keeps its height and its three sections.
@@ -107,12 +107,12 @@ QGroupBox* PreferencesView::applicationSettings()
 
 QGroupBox* PreferencesView::readSettings()
 {
-    return rateSection(QStringLiteral("Read Settings"), m_readRate);
+    return rateSection(tr("Read Settings"), m_readRate);
 }
 
 QGroupBox* PreferencesView::writeSettings()
 {
-    return rateSection(QStringLiteral("Push Settings"), m_writeRate);
+    return rateSection(tr("Push Settings"), m_writeRate);
 }
 
 QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker)
@@ -121,7 +121,9 @@ QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker
     auto* row = new QHBoxLayout(box);
     picker = new QComboBox(box);
     for (const auto& item : rateItems)
-        picker->addItem(QString::fromLatin1(item.text));
+        picker->addItem(tr(item.text));
+    // The picker has no label of its own; the group's title names it.
+    picker->setAccessibleName(title);
     row->addWidget(picker);
     row->addStretch(1);
     return box;

@@ -133,7 +133,7 @@ TEST_F(AdvancedPanels, ShowsTheFourPanelsInOrderWithTheirSegments)
         EXPECT_EQ(powerLine->button(i)->width(), 100);
     }
     auto* backlight = find().segments("Backlight Compensation");
-    EXPECT_EQ(backlight->size(), QSize(300, 20));
+    EXPECT_EQ(backlight->size(), viewtest::framedSize(backlight, {300, 20}));
     EXPECT_EQ(backlight->button(0)->text(), "Off");
     EXPECT_EQ(backlight->button(1)->text(), "On");
 }

@@ -159,7 +159,7 @@ TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
     EXPECT_EQ(viewtest::labels(view.get()), (QStringList{"Mode:", "Exposure Time:", "Gain:", "Brightness:",
                                                          "Contrast:", "Saturation:", "Sharpness:"}));
     auto* mode = find().segments("Exposure");
-    EXPECT_EQ(mode->size(), QSize(300, 20));
+    EXPECT_EQ(mode->size(), viewtest::framedSize(mode, {300, 20}));
     EXPECT_EQ(mode->button(0)->text(), "Manual");
     EXPECT_EQ(mode->button(1)->text(), "Auto");
     EXPECT_EQ(find().autoSwitch("White Balance")->text(), "Auto");

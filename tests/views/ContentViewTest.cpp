@@ -1,3 +1,5 @@
+#include "ViewTestSupport.h"
+
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "settings/UserSettings.h"
@@ -98,7 +100,7 @@ TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOn
     EXPECT_EQ(view->settingsView(), nullptr);
     ASSERT_NE(view->profileSelector(), nullptr);
     EXPECT_TRUE(view->profileSelector()->isVisible());
-    EXPECT_EQ(view->profileSelector()->size(), QSize(400, 75));
+    EXPECT_EQ(view->profileSelector()->size(), viewtest::framedSize(view->profileSelector(), {400, 75}));
 }
 
 TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
