@@ -192,6 +192,10 @@
         <translation>Bei der Anmeldung öffnen</translation>
     </message>
     <message>
+        <source>Camera profile:</source>
+        <translation>Kameraprofil:</translation>
+    </message>
+    <message>
         <source>Read Settings</source>
         <translation>Einstellungen lesen</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
+#include "views/AccessibleLabel.h"
 #include "views/DeferredRefresh.h"
 
 #include <QCheckBox>
@@ -97,8 +98,9 @@ QGroupBox* PreferencesView::applicationSettings()
     row->addWidget(m_openAtLogin);
     row->addStretch(1);
     // On the switch's row, so the tab keeps its height and its three sections.
-    auto* label = new QLabel(QStringLiteral("Camera profile:"), box);
+    auto* label = new QLabel(tr("Camera profile:"), box);
     m_cameraProfile = new QComboBox(box);
+    m_cameraProfile->setAccessibleName(accessibleLabel(label->text()));
     label->setBuddy(m_cameraProfile);
     row->addWidget(label);
     row->addWidget(m_cameraProfile);

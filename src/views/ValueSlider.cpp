@@ -65,7 +65,10 @@ int ValueSlider::toPosition(float value)
 
 QString ValueSlider::formatValue(float value, Unit unit)
 {
-    const QLocale locale;
+    // A reading such as "4600 K" is read at a glance; a group separator only adds noise, and
+    // whether the system locale brings one must not change what the user sees.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto number = [&locale](double v, int decimals) {
         // Whole values without decimals; others with as many as the unit can carry.
         QString text = locale.toString(v, 'f', decimals);
