@@ -1,31 +1,53 @@
 #include "model/CaptureDevice.h"
 
+#include "UVC/Extensions/USBDevice.h"
+
 #include <QHashFunctions>
 
 namespace {
 
-std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device)
+// Runs on the camera's I/O thread. The controls reach the camera through a watched interface, so
+// that timeouts are noticed and requests stop at once when the camera is let go.
+std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
+                                         const std::shared_ptr<WatchedUsbInterface::Gate>& gate)
 {
-    auto result = UVCDevice::create(device);
+    auto found = usbDevice(device);
     // Why the lookup failed does not matter here: the camera is listed without UVC controls.
-    if (!result)
+    if (!found)
         return nullptr;
-    return std::move(result).value();
+    USBDevice usb = std::move(found).value();
+    auto watched = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
+    return std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
+                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
 }
 
 } // namespace
 
 CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device)
-    : name(device.localizedName)
-    , avDevice(device)
-    , uvcDevice(openUVCDevice(device))
-    , controller(DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr))
+    : name(device.localizedName), avDevice(device), io(std::make_unique<CameraIoThread>())
 {
+    auto opened = std::make_shared<std::unique_ptr<UVCDevice>>();
+    io->submit([device, gate = io->gate(), opened] { *opened = openUVCDevice(device, gate); },
+               [this, opened] { probed(std::move(*opened)); });
 }
+
+// The I/O thread goes first (it is declared last): waiting requests are dropped and the one on
+// the wire finishes on its own, holding only the controls it uses.
+CaptureDevice::~CaptureDevice() = default;
 
 std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice)
 {
     return std::make_shared<CaptureDevice>(avDevice);
+}
+
+void CaptureDevice::probed(std::unique_ptr<UVCDevice> device)
+{
+    emit io->objectWillChange();
+    uvcDevice = std::move(device);
+    controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
+    if (controller)
+        controller->setIoThread(io.get());
+    m_probing = false;
 }
 
 bool CaptureDevice::hasUVCDevice() const
@@ -35,19 +57,31 @@ bool CaptureDevice::hasUVCDevice() const
 
 void CaptureDevice::readValues()
 {
-    if (!controller)
+    if (!controller || m_reading)
         return;
+    m_reading = true;
     // The three settings a camera may change by itself, through its automatic modes.
-    controller->exposureTime.get()->read();
-    controller->whiteBalance.get()->read();
-    controller->focusAbsolute.get()->read();
-    emit controller->objectWillChange();
+    auto exposureTime = controller->exposureTime.get();
+    auto whiteBalance = controller->whiteBalance.get();
+    auto focusAbsolute = controller->focusAbsolute.get();
+    controller->request(
+        [exposureTime, whiteBalance, focusAbsolute] {
+            exposureTime->read();
+            whiteBalance->read();
+            focusAbsolute->read();
+        },
+        [this] {
+            m_reading = false;
+            emit controller->objectWillChange();
+        });
 }
 
 void CaptureDevice::writeValues()
 {
-    if (controller)
-        controller->writeValues();
+    if (!controller || m_writing)
+        return;
+    m_writing = true;
+    controller->writeValues([this] { m_writing = false; });
 }
 
 bool sameDevice(const std::shared_ptr<CaptureDevice>& a, const std::shared_ptr<CaptureDevice>& b)

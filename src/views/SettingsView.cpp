@@ -11,6 +11,7 @@
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
@@ -24,6 +25,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     , m_userSettings(userSettings)
     , m_tabs(new SegmentedControl({QStringLiteral("Basic"), QStringLiteral("Advanced"), QStringLiteral("Preferences")},
                                   this))
+    , m_cameraStatus(new QLabel(this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
 {
     m_tabs->setFixedWidth(300);
@@ -31,6 +33,9 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    m_cameraStatus->setObjectName(QStringLiteral("cameraStatus"));
+    m_cameraStatus->hide();
+    stack->addWidget(m_cameraStatus, 0, Qt::AlignHCenter);
 
     connect(m_tabs, &SegmentedControl::segmentPicked, this, &SettingsView::pickTab);
     m_deferredRefresh->watch(manager);
@@ -58,6 +63,14 @@ void SettingsView::refresh()
 {
     const std::shared_ptr<CaptureDevice> device = captureDevice();
     DeviceController* controller = device ? device->controller.get() : nullptr;
+
+    QString status;
+    if (device && device->isProbing())
+        status = QStringLiteral("Reading camera…");
+    else if (device && device->io->notResponding())
+        status = QStringLiteral("Camera not responding");
+    m_cameraStatus->setText(status);
+    m_cameraStatus->setVisible(!status.isEmpty());
 
     Content wanted = Content::Preferences;
     if (m_currentView == 1)

@@ -9,6 +9,7 @@ class CaptureDevice;
 class DeferredRefresh;
 class DeviceController;
 class DevicesManager;
+class QLabel;
 class SegmentedControl;
 class UserSettings;
 
@@ -33,6 +34,10 @@ public:
     SegmentedControl* tabs() const { return m_tabs; }
     // The widget the chosen tab shows now.
     QWidget* content() const { return m_content; }
+    // One short line about the selected camera: "Reading camera…" while it is being probed (its
+    // settings show disabled meanwhile), "Camera not responding" while its requests time out;
+    // hidden otherwise.
+    QLabel* cameraStatus() const { return m_cameraStatus; }
 
 private:
     enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
@@ -44,6 +49,7 @@ private:
     UserSettings& m_userSettings;
     int m_currentView = 1;
     SegmentedControl* m_tabs;
+    QLabel* m_cameraStatus;
     QWidget* m_content = nullptr;
     Content m_shown = Content::None;
     // The camera whose controller the live panels show; held so that the controller outlives them.

@@ -1,5 +1,7 @@
 #include "TestCameras.h"
 
+#include "support/CameraIoSettle.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,6 +151,8 @@ std::shared_ptr<SimulatedCamera> make(const QJsonObject& model)
 
 std::vector<Sent> setRequests(const SimulatedCamera& camera)
 {
+    // What the camera's I/O thread was asked to send has reached the camera.
+    EXPECT_TRUE(settleCameraIo());
     std::vector<Sent> result;
     for (const auto& r : camera.requestLog()) {
         if (r.bRequest == 0x01)

@@ -1,5 +1,7 @@
 #include "ViewCameras.h"
 
+#include "support/CameraIoSettle.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +93,7 @@ std::shared_ptr<SimulatedCamera> make(const QJsonObject& model)
 std::vector<Set> sets(const SimulatedCamera& camera)
 {
     std::vector<Set> result;
+    EXPECT_TRUE(settleCameraIo());
     for (const auto& r : camera.requestLog()) {
         if (r.bRequest != 0x01) // SET_CUR
             continue;
@@ -121,6 +124,7 @@ OpenedCamera OpenedCamera::open(const QJsonObject& model)
     if (!opened.camera)
         return opened;
     opened.device = CaptureDevice::create(opened.camera->platformDevice());
+    EXPECT_TRUE(settleCameraIo()) << "the probe did not end";
     EXPECT_TRUE(opened.device->controller) << "the simulated camera was not opened as a UVC device";
     opened.camera->clearLog();
     return opened;

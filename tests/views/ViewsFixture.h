@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ViewCameras.h"
+#include "support/CameraIoSettle.h"
 
 #include "model/DevicesManager.h"
 #include "platform/capture/CameraDiscovery.h"
@@ -62,6 +63,8 @@ protected:
         userSettings = std::make_unique<UserSettings>(*store, loginItems);
         profileManager = std::make_unique<ProfileManager>(*store);
         manager = std::make_unique<DevicesManager>(discovery, *userSettings);
+        // The cameras are probed on their own threads; the tests start from probed cameras.
+        EXPECT_TRUE(settleCameraIo());
     }
 
     std::shared_ptr<CaptureDevice> device(const QString& uniqueID) const
