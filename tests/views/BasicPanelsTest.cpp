@@ -219,7 +219,10 @@ TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
     EXPECT_EQ(find().autoSwitch("White Balance")->text(), "Auto");
 }
 
-TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
+// The slider passes every position on; the camera's I/O thread sends the latest one still waiting
+// (a value already replaced by a newer one is never sent), so the positions go out in order and
+// the camera ends where the slider was left.
+TEST_F(BasicPanels, DraggingSendsPositionsInOrderAndEndsWhereTheSliderWasLeft)
 {
     open([](QJsonObject& m) { setMember(m, "brightness", "current", 10); });
     auto* slider = find().slider("Brightness:");
@@ -230,9 +233,11 @@ TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
         QTest::keyClick(slider, Qt::Key_Right);
 
     const auto sent = setsTo(*opened.camera, "brightness");
-    ASSERT_EQ(sent.size(), 10u);
-    for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(sent[i].value, 11 + static_cast<int64_t>(i));
+    ASSERT_FALSE(sent.empty());
+    ASSERT_LE(sent.size(), 10u);
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GT(sent[i].value, sent[i - 1].value);
+    EXPECT_EQ(sent.back().value, 20);
     EXPECT_EQ(opened.controller().brightness.get()->value(), 20.0f);
 }
 

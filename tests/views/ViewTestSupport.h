@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/CameraIoSettle.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,6 +18,8 @@ namespace viewtest {
 // Lets deferred refreshes (queued after a model announcement) run.
 inline void settle()
 {
+    // The cameras' I/O threads answer first; then the deferred refreshes run.
+    settleCameraIo();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
