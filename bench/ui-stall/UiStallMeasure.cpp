@@ -6,7 +6,8 @@
 //
 //   corvane_ui_stall [--tick-seconds=N] [--model=FILE]
 //
-// Prints one line per phase: "<phase> longest-stall-ms <n>" and "drag set-cur <n> bound <n>".
+// Prints one line per phase: "<phase> longest-stall-ms <n>" (the first, "idle", is the reference:
+// the same timer with nothing to do) and "drag set-cur <n> bound <n>".
 
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
@@ -148,6 +149,10 @@ int main(int argc, char** argv)
 
     StallMeter meter;
     runFor(100);
+    // The reference: the same timer on a window with nothing to do, on this machine now.
+    meter.reset();
+    runFor(3000);
+    std::printf("idle longest-stall-ms %lld\n", static_cast<long long>(meter.longest()));
 
     // Choosing the camera: the manager lists it and the user picks it; done when its controls
     // show.
