@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 #include "TestCameras.h"
+#include "support/CameraIoSettle.h"
 #include "model/DeviceMonitor.h"
 #include "model/DevicesManager.h"
 #include "simulator/SimulatedCameraDiscovery.h"
@@ -127,6 +128,7 @@ TEST_F(DeviceMonitorTest, FailedReadTickThenPushTickSendsThePreviousValue)
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(camera->platformDevice());
+    ASSERT_TRUE(settleCameraIo());
     ASSERT_TRUE(device->controller);
     DeviceMonitor monitor(userSettings);
     monitor.setDevice(device);
