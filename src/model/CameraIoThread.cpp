@@ -1,5 +1,6 @@
 #include "model/CameraIoThread.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -76,9 +77,18 @@ CameraIoThread::CameraIoThread(QObject* parent)
 {
     m_shared->receiver = this;
     std::thread(&Shared::run, m_shared, m_gate).detach();
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &CameraIoThread::stop);
+        connect(application, &QObject::destroyed, this, &CameraIoThread::stop);
+    }
 }
 
 CameraIoThread::~CameraIoThread()
+{
+    stop();
+}
+
+void CameraIoThread::stop()
 {
     std::deque<Shared::Entry> dropped;
     {
@@ -91,6 +101,7 @@ CameraIoThread::~CameraIoThread()
         m_shared->ended.wait_for(lock, kShutdownWait, [&] { return m_shared->finished; });
     }
     outstandingJobs -= m_outstanding;
+    m_outstanding = 0;
 }
 
 void CameraIoThread::submit(Job job, Completion completion, Key key)

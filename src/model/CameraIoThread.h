@@ -48,6 +48,10 @@ public:
 private:
     struct Shared;
     void complete(const Completion& completion, int answered);
+    // Drops waiting jobs, shuts the gate and lets the thread end (bounded wait). Also run when the
+    // application object goes first (a camera of an instance kept for the whole run): the thread
+    // must not post to an event loop that is being torn down.
+    void stop();
 
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<WatchedUsbInterface::Gate> m_gate;
