@@ -3,7 +3,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz package clean
 
 all: build
 
@@ -24,6 +24,10 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench
+
+# A Debian package of the build (corvane_<version>_<arch>.deb in the build folder).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR)

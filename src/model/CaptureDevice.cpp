@@ -9,12 +9,15 @@ namespace {
 // Runs on the camera's I/O thread. The controls reach the camera through a watched interface, so
 // that timeouts are noticed and requests stop at once when the camera is let go.
 std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
-                                         const std::shared_ptr<WatchedUsbInterface::Gate>& gate)
+                                         const std::shared_ptr<WatchedUsbInterface::Gate>& gate,
+                                         std::optional<UVCError::Reason>& failure)
 {
     auto found = usbDevice(device);
-    // Why the lookup failed does not matter here: the camera is listed without UVC controls.
-    if (!found)
+    // The camera is listed without UVC controls either way; the reason is kept for the window.
+    if (!found) {
+        failure = found.error().reason;
         return nullptr;
+    }
     USBDevice usb = std::move(found).value();
     auto watched = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
     return std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
@@ -23,31 +26,63 @@ std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
 
 } // namespace
 
-CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device)
-    : name(device.localizedName), avDevice(device), io(std::make_unique<CameraIoThread>())
+CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests requests)
+    : name(device.localizedName)
+    , avDevice(device)
+    , io(requests == Requests::onIoThread ? std::make_unique<CameraIoThread>() : nullptr)
 {
-    auto opened = std::make_shared<std::unique_ptr<UVCDevice>>();
-    io->submit([device, gate = io->gate(), opened] { *opened = openUVCDevice(device, gate); },
-               [this, opened] { probed(std::move(*opened)); });
+    if (!io) {
+        std::optional<UVCError::Reason> failure;
+        auto opened = UVCDevice::create(device);
+        if (!opened)
+            failure = opened.error().reason;
+        probed(opened ? std::move(opened).value() : nullptr, failure);
+        return;
+    }
+    struct Probe {
+        std::unique_ptr<UVCDevice> device;
+        std::optional<UVCError::Reason> failure;
+    };
+    auto probe = std::make_shared<Probe>();
+    io->submit([device, gate = io->gate(), probe] { probe->device = openUVCDevice(device, gate, probe->failure); },
+               [this, probe] { probed(std::move(probe->device), probe->failure); });
 }
 
 // The I/O thread goes first (it is declared last): waiting requests are dropped and the one on
 // the wire finishes on its own, holding only the controls it uses.
 CaptureDevice::~CaptureDevice() = default;
 
-std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice)
+std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice, Requests requests)
 {
-    return std::make_shared<CaptureDevice>(avDevice);
+    return std::make_shared<CaptureDevice>(avDevice, requests);
 }
 
-void CaptureDevice::probed(std::unique_ptr<UVCDevice> device)
+void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCError::Reason> failure)
 {
-    emit io->objectWillChange();
+    if (io)
+        emit io->objectWillChange();
+    uvcFailure = failure;
     uvcDevice = std::move(device);
     controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
     if (controller)
         controller->setIoThread(io.get());
     m_probing = false;
+}
+
+void CaptureDevice::whenProbed(std::function<void()> then)
+{
+    if (!m_probing) {
+        then();
+        return;
+    }
+    // The probe is the first job of the I/O thread, whose completions run in order: this one
+    // runs once the controller is in place. Dropped with the camera.
+    io->submit([] {}, std::move(then));
+}
+
+bool CaptureDevice::notResponding() const
+{
+    return io && io->notResponding();
 }
 
 bool CaptureDevice::hasUVCDevice() const

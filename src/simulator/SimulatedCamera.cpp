@@ -116,6 +116,7 @@ struct SimulatedCamera::State {
     std::vector<FaultRule> faultRules;
     int inFlight = 0;
     bool stallAll = false;
+    int requestsBeforeStallAll = -1; // -1: no countdown
     bool requiresOpen = false;
     bool claimed = false;
     std::chrono::milliseconds delay{0};
@@ -335,6 +336,8 @@ void SimulatedCamera::setUniqueID(const QString& uniqueID)
 
 uint16_t SimulatedCamera::vendorId() const { return d->model.vendorId; }
 uint16_t SimulatedCamera::productId() const { return d->model.productId; }
+SimulatedStreamFormat SimulatedCamera::streamFormat() const { return d->model.streamFormat; }
+QSize SimulatedCamera::streamSize() const { return d->model.streamSize; }
 
 QString SimulatedCamera::modelID() const
 {
@@ -399,6 +402,13 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
     if (hostToDevice && request.pData)
         record.data.assign(static_cast<const uint8_t*>(request.pData),
                            static_cast<const uint8_t*>(request.pData) + request.wLength);
+
+    if (d->requestsBeforeStallAll == 0) {
+        d->stallAll = true;
+        d->requestsBeforeStallAll = -1;
+    } else if (d->requestsBeforeStallAll > 0) {
+        --d->requestsBeforeStallAll;
+    }
 
     UsbError result = UsbError::Ok;
     std::vector<uint8_t> answer;
@@ -474,6 +484,12 @@ void SimulatedCamera::stallAllRequests(bool stall)
 {
     std::lock_guard lock(d->mutex);
     d->stallAll = stall;
+}
+
+void SimulatedCamera::stallAllRequestsAfter(int requests)
+{
+    std::lock_guard lock(d->mutex);
+    d->requestsBeforeStallAll = std::max(requests, 0);
 }
 
 bool SimulatedCamera::stallsAllRequests() const

@@ -2,8 +2,10 @@
 
 #include "foundation/Expected.h"
 #include "simulator/SimulatedControl.h"
+#include "simulator/SimulatedStreamFormat.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -21,6 +23,9 @@ struct SimulatedCameraModel {
     std::vector<SimulatedControl> controls;
     // A slow camera: every request is answered only after this many milliseconds.
     int answerDelayMs = 0;
+    // The live picture's pixel format and size ("streamFormat", "streamSize"; optional).
+    SimulatedStreamFormat streamFormat = SimulatedStreamFormat::Rgb;
+    QSize streamSize{640, 360};
 
     // Found in the descriptor: the video-control interface named by "videoControlInterface" (a
     // device with several video functions), else the first one.

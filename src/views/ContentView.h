@@ -53,6 +53,7 @@ private:
     void refreshPreview(const std::shared_ptr<CaptureDevice>& selected);
     void refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected);
     void pickCamera(int index);
+    void orderTabs();
 
     DevicesManager& m_manager;
     QComboBox* m_picker = nullptr;

@@ -38,12 +38,19 @@ public:
     // settings show disabled meanwhile), "Camera not responding" while its requests time out;
     // hidden otherwise.
     QLabel* cameraStatus() const { return m_cameraStatus; }
+    // One line under the tabs saying why a camera has no UVC controls; hidden otherwise.
+    QLabel* noControlsLine() const { return m_noControlsLine; }
+
+signals:
+    // The tab content was replaced by new widgets.
+    void contentChanged();
 
 private:
     enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
 
     void pickTab(int index);
     void refresh();
+    void refreshNoControlsLine(const CaptureDevice* device);
 
     QPointer<DevicesManager> m_manager;
     UserSettings& m_userSettings;
@@ -55,4 +62,5 @@ private:
     // The camera whose controller the live panels show; held so that the controller outlives them.
     std::shared_ptr<CaptureDevice> m_shownDevice;
     DeferredRefresh* m_deferredRefresh;
+    QLabel* m_noControlsLine;
 };

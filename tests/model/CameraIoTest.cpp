@@ -1,6 +1,6 @@
-#include "TestCameras.h"
-#include "model/CaptureDevice.h"
 #include "support/CameraIoSettle.h"
+#include "support/TestCameras.h"
+#include "model/CaptureDevice.h"
 
 #include <QTest>
 

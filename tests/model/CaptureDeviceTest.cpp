@@ -1,5 +1,5 @@
-#include "TestCameras.h"
 #include "support/CameraIoSettle.h"
+#include "support/TestCameras.h"
 #include "model/CaptureDevice.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
 #include "simulator/SimulatedCameraDiscovery.h"

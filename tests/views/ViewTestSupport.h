@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/CameraIoSettle.h"
+#include "support/EventLoop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
@@ -15,13 +15,11 @@
 // Helpers shared by the widget tests: find widgets as a user sees them, in on-screen order.
 namespace viewtest {
 
-// Lets deferred refreshes (queued after a model announcement) run.
+// Lets the cameras' I/O threads answer, then the deferred refreshes their answers queue.
 inline void settle()
 {
-    // The cameras' I/O threads answer first; then the deferred refreshes run.
     settleCameraIo();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
+    eventloop::settle();
 }
 
 template <typename W>
@@ -57,11 +55,30 @@ inline QGroupBox* group(QWidget* root, const QString& title)
     return nullptr;
 }
 
+// The size a control framed to `stated` shows: the stated width, and the stated height unless the
+// style needs more for the control's text at the font in use.
+inline QSize framedSize(const QWidget* widget, QSize stated)
+{
+    return {stated.width(), std::max(stated.height(), widget->minimumSizeHint().height())};
+}
+
+// A label's text as shown: a mnemonic's marker ("&Gain:") is not part of it.
+inline QString shownText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i; // "&&" shows one ampersand, "&x" shows x underlined
+        shown += text[i];
+    }
+    return shown;
+}
+
 inline QStringList labels(QWidget* root)
 {
     QStringList texts;
     for (auto* label : visibleInOrder<QLabel>(root))
-        texts << label->text();
+        texts << shownText(label->text());
     return texts;
 }
 
