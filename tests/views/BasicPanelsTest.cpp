@@ -207,7 +207,7 @@ TEST_F(BasicPanels, RefusedValueSpringsBack)
     auto* slider = find().slider("Brightness:");
 
     slider->setValue(200);
-    eventloop::settle();
+    viewtest::settle();
 
     const auto sent = setsTo(*opened.camera, "brightness");
     ASSERT_EQ(sent.size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(BasicPanels, ValuesTheCameraChangedByItselfAreShownWithoutWritingBack)
     ASSERT_TRUE(opened.camera->setCurrentValue(temperature.unit, temperature.selector, 5200));
 
     opened.device->readValues();
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(find().slider("White Balance")->value(), 5200);
     EXPECT_TRUE(sets(*opened.camera).empty());
@@ -236,7 +236,7 @@ TEST_F(BasicPanels, RangeWithMinimumAboveMaximumShowsDisabledAtMinimum)
     control->minimum = 65472;
     control->maximum = 64;
     opened.controller().contrast.set(std::make_shared<NumberCaptureDeviceProperty>(control));
-    eventloop::settle();
+    viewtest::settle();
 
     auto* slider = find().slider("Contrast:");
     EXPECT_FALSE(slider->isEnabled());
