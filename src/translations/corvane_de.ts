@@ -168,6 +168,10 @@
 <context>
     <name>PreferencesView</name>
     <message>
+        <source>Camera profile</source>
+        <translation>Kameraprofil</translation>
+    </message>
+    <message>
         <source>Disabled</source>
         <translation>Deaktiviert</translation>
     </message>
@@ -190,10 +194,6 @@
     <message>
         <source>Open at login</source>
         <translation>Bei der Anmeldung öffnen</translation>
-    </message>
-    <message>
-        <source>Camera profile:</source>
-        <translation>Kameraprofil:</translation>
     </message>
     <message>
         <source>Read Settings</source>
@@ -249,6 +249,14 @@
 </context>
 <context>
     <name>SettingsView</name>
+    <message>
+        <source>Reading camera…</source>
+        <translation>Kamera wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Camera not responding</source>
+        <translation>Kamera antwortet nicht</translation>
+    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>

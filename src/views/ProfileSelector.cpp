@@ -212,13 +212,17 @@ void ProfileSelector::applyProfile()
     if (!device || !device->controller)
         return;
     DeviceController& controller = *device->controller;
+    // The passes change values inside the property objects and announce nothing; once the camera
+    // has answered, the panels over this controller must show the applied values.
+    QPointer<DeviceController> applied = &controller;
+    const auto announce = [applied] {
+        if (applied)
+            emit applied->objectWillChange();
+    };
     if (m_selectedProfile->settings)
-        controller.apply(*m_selectedProfile->settings);
+        controller.apply(*m_selectedProfile->settings, announce);
     else
-        controller.resetToDefaults();
-    // The passes change values inside the property objects and announce nothing; the panels
-    // over this controller must show the applied values.
-    emit controller.objectWillChange();
+        controller.resetToDefaults(announce);
 }
 
 void ProfileSelector::saveSheet()

@@ -36,7 +36,10 @@ void ValueSlider::display(float minimum, float maximum, float value, bool enable
     const int low = toPosition(minimum);
     const int high = hasRange ? toPosition(maximum) : low;
     setRange(low, high);
-    setValue(hasRange ? toPosition(value) : low);
+    // While the user holds the handle the camera is still catching up with the drag: the cached
+    // value is an earlier position, and moving the handle back to it would fight the hand.
+    if (!isSliderDown())
+        setValue(hasRange ? toPosition(value) : low);
     setEnabled(enabled && hasRange);
 
     // Steps in whole multiples of the camera's resolution, so a key press lands on a value the

@@ -147,7 +147,8 @@ const TabCase tabCases[] = {
      1,
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
-    {"Preferences", 2, {"Camera", "Settings", "Camera profile:", "Open at login", "Read Settings", "Push Settings", "Profile"}},
+    {"Preferences", 2,
+     {"Camera", "Settings", "Camera profile", "Open at login", "Read Settings", "Push Settings", "Profile"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tabs, KeyboardAndScreenReader, ::testing::ValuesIn(tabCases),
