@@ -72,6 +72,7 @@ echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
+[ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
 status=0
 if [ "$qemu_status" = 124 ] || [ ! -f "$results/exit-code" ]; then

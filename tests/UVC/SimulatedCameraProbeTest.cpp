@@ -1,8 +1,11 @@
 #include "UVC/UVCDevice.h"
 #include "simulator/SimulatedCamera.h"
+#include "support/FakeSysfsTree.h"
 #include "support/TestCameras.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +138,47 @@ TEST(SimulatedCameraProbe, TwoCamerasOfOneModelEachReachTheirOwn)
     ASSERT_EQ(second->requestLog().size(), 1u);
     EXPECT_EQ(second->currentValue(2, 0x02), 200);
     EXPECT_EQ(first->currentValue(2, 0x02), 128);
+}
+
+// A camera behind the second function of a two-function device (the TinyUSB block: video-control
+// interfaces 0 and 2, camera terminal 1 in each): every request the control layer sends, the
+// probe's and a change's, carries interface 2 in wIndex, and the camera answers them.
+TEST(SimulatedCameraProbe, ASecondFunctionsInterfaceNumberReachesTheWire)
+{
+    QJsonObject model{
+        {QStringLiteral("name"), QStringLiteral("Second function")},
+        {QStringLiteral("uniqueID"), QStringLiteral("sim-second-function")},
+        {QStringLiteral("vendorId"), 0x303a},
+        {QStringLiteral("productId"), 0x8000},
+        {QStringLiteral("configurationDescriptor"),
+         realCamera(QStringLiteral("espressif_tinyusb_dual_303a_8000.json"))
+             .value(QStringLiteral("config_descriptor_hex"))},
+        {QStringLiteral("videoControlInterface"), 2},
+        {QStringLiteral("controls"),
+         QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("exposure time")},
+                                {QStringLiteral("unit"), 1},
+                                {QStringLiteral("selector"), 0x04},
+                                {QStringLiteral("length"), 4},
+                                {QStringLiteral("minimum"), 3},
+                                {QStringLiteral("maximum"), 2047},
+                                {QStringLiteral("resolution"), 1},
+                                {QStringLiteral("default"), 166},
+                                {QStringLiteral("current"), 300}}}},
+    };
+    auto camera = TestCameras::make(model);
+    ASSERT_TRUE(camera);
+    ASSERT_EQ(camera->videoControlInterface(), 2);
+
+    auto device = createDevice(*camera);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->properties.exposureTime->isCapable);
+    EXPECT_EQ(device->properties.exposureTime->current(), 300);
+    device->properties.exposureTime->setCurrent(500);
+    EXPECT_EQ(camera->currentValue(1, 0x04), 500);
+
+    ASSERT_FALSE(camera->requestLog().empty());
+    for (const auto& record : camera->requestLog())
+        EXPECT_EQ(record.interfaceNumber(), 2);
 }
 
 TEST(SimulatedCameraProbe, ReleasingTheDeviceReleasesTheInterfaceOnce)

@@ -1,6 +1,10 @@
 #include "FakeUsbDevice.h"
+#include "support/FakeSysfsTree.h"
 
 #include "UVC/Extensions/USBDevice.h"
+#include "platform/usb/UsbDescriptorFile.h"
+#include "platform/capture/VideoInput.h"
+#include "platform/v4l2/V4l2DeviceAccess.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -95,6 +99,68 @@ TEST_F(USBDeviceLookup, KeepsTheLastVideoControlInterfaceAndReleasesTheOthers)
     EXPECT_EQ(result.value().descriptor.interfaceID, 2);
     EXPECT_EQ(result.value().descriptor.cameraTerminalID, 1);
     EXPECT_EQ(result.value().descriptor.processingUnitID, -1);
+}
+
+// A capture node of a device with several video functions, reached through V4L2 as on a machine
+// where uvcvideo holds the camera: the node opens the device's descriptors and its own driver.
+class V4l2NodeHandle : public CaptureDeviceHandle {
+public:
+    V4l2NodeHandle(QByteArray descriptors, uint8_t ownInterface, std::shared_ptr<FakeV4l2Driver> driver)
+        : m_descriptors(std::move(descriptors)), m_ownInterface(ownInterface), m_driver(std::move(driver))
+    {
+    }
+    QString backend() const override { return QStringLiteral("v4l2"); }
+    std::unique_ptr<UsbDeviceAccess> openUsbDevice(uint16_t, uint16_t) const override
+    {
+        return V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
+                                        UsbDescriptorFile(std::vector<uint8_t>(m_descriptors.begin(), m_descriptors.end())),
+                                        m_ownInterface, 1, [driver = m_driver](const QString&, int& error) {
+                                            error = 0;
+                                            return std::unique_ptr<V4l2Ioctl>(std::make_unique<FakeV4l2Ioctl>(driver));
+                                        });
+    }
+    std::unique_ptr<VideoInput> createVideoInput() const override { return nullptr; }
+
+private:
+    QByteArray m_descriptors;
+    uint8_t m_ownInterface;
+    std::shared_ptr<FakeV4l2Driver> m_driver;
+};
+
+// Each node of the TinyUSB dual camera (video-control interfaces 0 and 2) gets its own function:
+// the lookup keeps the node's interface and that function's IDs, and a request addressed with
+// them reaches the node's driver, while one addressed to the other function does not.
+TEST_F(USBDeviceLookup, EachV4l2NodeOfATwoFunctionDeviceReachesItsOwnFunction)
+{
+    const QByteArray block = realConfiguration(QStringLiteral("espressif_tinyusb_dual_303a_8000.json"));
+    ASSERT_FALSE(block.isEmpty());
+    const QByteArray descriptors = descriptorsFile(0x303a, 0x8000, block, 1);
+    const struct {
+        uint8_t own;
+        uint8_t other;
+    } nodes[] = {{0, 2}, {2, 0}};
+    for (const auto& node : nodes) {
+        auto driver = std::make_shared<FakeV4l2Driver>();
+        driver->add(V4L2_CID_EXPOSURE_ABSOLUTE, {V4L2_CTRL_TYPE_INTEGER, 3, 2047, 1, 250, 0, 312, {}});
+        const PlatformCaptureDevice camera{QStringLiteral("TinyUSB"), QStringLiteral("usb-1"),
+                                           QStringLiteral("UVC Camera VendorID_12346 ProductID_32768"),
+                                           std::make_shared<V4l2NodeHandle>(descriptors, node.own, driver)};
+        const auto result = lookUp(camera);
+        ASSERT_TRUE(result.hasValue()) << "node of interface " << int(node.own);
+        const USBDevice& device = result.value();
+        EXPECT_EQ(device.descriptor.interfaceID, node.own);
+        EXPECT_EQ(device.descriptor.cameraTerminalID, 1);
+
+        auto getExposureTime = [&](uint8_t interfaceNumber, uint8_t* data) {
+            UsbDevRequest request{0xA1, 0x81, uint16_t(0x04 << 8),
+                                  uint16_t(device.descriptor.cameraTerminalID << 8 | interfaceNumber), 4, data, 0};
+            return device.interface->controlRequest(request);
+        };
+        uint8_t value[4] = {};
+        ASSERT_EQ(getExposureTime(node.own, value), UsbError::Ok) << "node of interface " << int(node.own);
+        EXPECT_EQ(value[0] | value[1] << 8, 312);
+        EXPECT_NE(getExposureTime(node.other, value), UsbError::Ok) << "node of interface " << int(node.own);
+    }
 }
 
 TEST_F(USBDeviceLookup, FailuresEndTheLookupWithTheirDomainAndReleaseEverything)

@@ -181,12 +181,12 @@ TEST(KernelCamera, ProbeReachesTheCameraAsUvcRequests)
     EXPECT_FALSE(p.rollAbsolute->isCapable) << "the driver has no V4L2 control for roll";
     EXPECT_FALSE(p.contrastAuto->isCapable) << "the gadget cannot announce contrast auto";
 
-    // The ranges are the camera's: the exposure time's from the model, brightness's negative
-    // minimum corrected to 0 as for any camera.
+    // The ranges are the camera's: the exposure time's from the model; brightness is a signed
+    // control, so its negative minimum stays negative.
     EXPECT_EQ(p.exposureTime->minimum, 3);
     EXPECT_EQ(p.exposureTime->maximum, 2047);
     EXPECT_EQ(p.brightness->maximum, 64);
-    EXPECT_EQ(p.brightness->minimum, 0);
+    EXPECT_EQ(p.brightness->minimum, -64);
     EXPECT_EQ(p.zoomAbsolute->current(), 100);
 
     // Each offered control was read from the camera itself: its current value and its default.

@@ -127,8 +127,19 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   done
   if kill -0 "$app" 2>/dev/null; then
     kill -TERM "$app"
+    # An application stuck in the kernel (a control request the USB stack never gives back) does
+    # not end on TERM; say where it waits, and do not let it hold the guest until the host's
+    # timeout.
+    for _ in $(seq 30); do kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
+    if kill -0 "$app" 2>/dev/null; then
+      for task in /proc/"$app"/task/*; do
+        echo "thread ${task##*/} $(cat "$task/comm" 2>/dev/null): $(cat "$task/wchan" 2>/dev/null) $(cut -d' ' -f3 "$task/stat" 2>/dev/null)"
+        cat "$task/stack" 2>/dev/null
+      done >"$results/app-stuck.log" 2>&1
+      kill -KILL "$app" 2>/dev/null
+    fi
     wait "$app"
-    app_status=143
+    app_status=$?
   else
     wait "$app"
     app_status=$?
@@ -137,7 +148,10 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
   echo "$pushes" >"$results/app-pushes"
   # Only our signal ends it: an application that ends by itself has not done its job.
-  if [ "$app_status" != 143 ]; then
+  if [ "$app_status" = 137 ]; then
+    check application fail "it did not end on TERM within 15 s (threads in app-stuck.log)"
+    status=1
+  elif [ "$app_status" != 143 ]; then
     check application fail "it ended by itself after ${ran} s with $app_status"
     status=1
   elif [ "$pushes" -lt 3 ]; then
