@@ -149,3 +149,54 @@ TEST_F(SettingsViewTest, ReleasesAnUnpluggedCameraAndShowsThePlaceholders)
 }
 
 } // namespace
+
+namespace {
+
+// The status line under the tabs follows what the selected camera's I/O thread is doing: reading
+// the camera after it was chosen, or waiting on a camera that does not answer.
+class CameraStatusLineTest : public ViewsFixture {};
+
+TEST_F(CameraStatusLineTest, SaysWhenTheCameraIsBeingReadAndWhenItDoesNotAnswer)
+{
+    using Fault = SimulatedCamera::Fault;
+    constexpr uint8_t kGetCur = 0x81;
+    auto camera = addCamera(QStringLiteral("slow"));
+    ASSERT_TRUE(camera);
+    // The probe's brightness read waits long enough for the window to be looked at meanwhile.
+    camera->injectFault(Fault::Delay, kGetCur, TestCameras::PU, 0x02, std::chrono::milliseconds(3000), 1);
+    makeSettings();
+    manager = std::make_unique<DevicesManager>(discovery, *settings);
+    select("slow");
+    SettingsView view(*manager, *settings);
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(device("slow")->isProbing());
+    EXPECT_FALSE(view.cameraStatus()->isHidden());
+    EXPECT_EQ(view.cameraStatus()->text(), QStringLiteral("Reading camera…"));
+    EXPECT_EQ(kindOf(view.content()), Shown::DisabledBasic);
+    EXPECT_TRUE(view.noControlsLine()->isHidden()) << "nothing is wrong with a camera still being read";
+
+    ASSERT_TRUE(settleCameraIo());
+    viewtest::settle();
+    EXPECT_TRUE(view.cameraStatus()->isHidden());
+    EXPECT_EQ(kindOf(view.content()), Shown::Basic);
+
+    // A read pass in which a request (the white-balance temperature's) times out; the next pass is
+    // answered again.
+    camera->injectFault(Fault::Timeout, kGetCur, TestCameras::PU, 0x0A, std::chrono::milliseconds(5), 1);
+    device("slow")->readValues();
+    ASSERT_TRUE(settleCameraIo());
+    viewtest::settle();
+    EXPECT_FALSE(view.cameraStatus()->isHidden());
+    EXPECT_EQ(view.cameraStatus()->text(), QStringLiteral("Camera not responding"));
+    EXPECT_EQ(kindOf(view.content()), Shown::Basic) << "the settings stay usable";
+
+    device("slow")->readValues();
+    ASSERT_TRUE(settleCameraIo());
+    viewtest::settle();
+    EXPECT_TRUE(view.cameraStatus()->isHidden());
+}
+
+} // namespace
