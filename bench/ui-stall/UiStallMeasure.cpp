@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,13 +69,22 @@ private:
     qint64 m_longest = 0;
 };
 
-// Runs the event loop until done() or the deadline.
+// Runs the event loop until done() or the deadline. The loop sleeps between events as the
+// application's does; a loop spinning on processEvents() would itself compete for the CPU and
+// make the gaps it measures.
 bool runUntil(const std::function<bool()>& done, int deadlineMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < deadlineMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= deadlineMs)
+            loop.quit();
+    });
+    check.start(5);
+    if (!done())
+        loop.exec();
     return done();
 }
 
@@ -105,7 +115,8 @@ QJsonObject troublesomeModel(const QString& path)
 ValueSlider* brightnessSlider(QWidget& root)
 {
     for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (label->text() != QLatin1String("Brightness:"))
+        // The label carries its keyboard mnemonic ("&Brightness:").
+        if (QString(label->text()).remove(u'&') != QLatin1String("Brightness:"))
             continue;
         for (QWidget* row = label->parentWidget(); row; row = row->parentWidget()) {
             const auto sliders = row->findChildren<ValueSlider*>();
@@ -149,23 +160,24 @@ int main(int argc, char** argv)
 
     StallMeter meter;
     runFor(100);
-    // The reference: the same timer on a window with nothing to do, on this machine now.
+    // The reference: the same timer with nothing to do, on this machine now, for as long as the
+    // longest phase (on a shared machine the longest gap grows with the time watched).
     meter.reset();
-    runFor(3000);
+    runFor(tickSeconds * 1000);
     std::printf("idle longest-stall-ms %lld\n", static_cast<long long>(meter.longest()));
 
-    // Choosing the camera: the manager lists it and the user picks it; done when its controls
-    // show.
+    // The window is open first, no camera chosen yet: building and showing widgets for the first
+    // time (styles, fonts) is the application starting, not the camera being chosen.
+    auto manager = std::make_unique<DevicesManager>(discovery, settings);
+    manager->setSelectedDevice(nullptr);
+    auto view = std::make_unique<SettingsView>(*manager, settings);
+    view->resize(480, 400);
+    view->show();
+    runFor(1000);
+
+    // Choosing the camera: the user picks it from the list; done when its controls show.
     meter.reset();
-    std::unique_ptr<DevicesManager> manager;
-    std::unique_ptr<SettingsView> view;
-    QTimer::singleShot(0, &app, [&] {
-        manager = std::make_unique<DevicesManager>(discovery, settings);
-        view = std::make_unique<SettingsView>(*manager, settings);
-        view->resize(480, 400);
-        view->show();
-        manager->setSelectedDevice(manager->devices.get().value(0));
-    });
+    QTimer::singleShot(0, &app, [&] { manager->setSelectedDevice(manager->devices.get().value(0)); });
     const bool chosen = runUntil(
         [&] {
             auto* slider = view ? brightnessSlider(*view) : nullptr;
