@@ -37,6 +37,7 @@ UVCMultipleIntControl::UVCMultipleIntControl(std::shared_ptr<UsbInterface> inter
 
 void UVCMultipleIntControl::setCurrent1(int64_t degrees)
 {
+    holdOtherHalf();
     if (writeCurrent1(degrees)) {
         _current1 = degrees;
         hasKnownValue = true;
@@ -45,10 +46,26 @@ void UVCMultipleIntControl::setCurrent1(int64_t degrees)
 
 void UVCMultipleIntControl::setCurrent2(int64_t degrees)
 {
+    holdOtherHalf();
     if (writeCurrent2(degrees)) {
         _current2 = degrees;
         hasKnownValue = true;
     }
+}
+
+// Both halves travel in one request, so the half the user did not touch goes out as cached. A
+// camera whose value was never read is asked once more; failing that, its default stands in for
+// the cache: sending the cache's 0 would swing that axis to the middle of its range, or to its
+// end, which the user never asked for, while the default is a place the camera itself names.
+void UVCMultipleIntControl::holdOtherHalf()
+{
+    if (hasKnownValue)
+        return;
+    readCurrent();
+    if (hasKnownValue)
+        return;
+    _current1 = defaultValue1;
+    _current2 = defaultValue2;
 }
 
 // A value beyond about +-596523 degrees has no 32-bit arc-second form; truncating it would move

@@ -43,6 +43,9 @@ public:
     virtual std::array<uint8_t, 8> bytes(int64_t value) const;
 
     virtual void readCurrent();
+    // Before one half is set: the other half's value to send along when the camera's was never
+    // read (read once more, else the camera's default).
+    void holdOtherHalf();
     virtual void readMinimum();
     virtual void readMaximum();
     virtual void readDefault();

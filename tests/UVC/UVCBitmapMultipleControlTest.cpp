@@ -225,6 +225,47 @@ TEST(UVCMultipleIntControl, RefusedWriteLeavesCacheAndSecondWriteCarriesOnlyAcce
     EXPECT_FALSE(control.writeCurrent1(1000000));
 }
 
+// Pan and tilt travel together: setting one while the camera's value was never read must not
+// send the cache's 0 for the other. The camera is asked once more; failing that, its default
+// (pan 2 degrees, tilt -1 degree) goes along.
+TEST(UVCMultipleIntControl, TheUntouchedHalfOfAValueNeverReadIsAskedForElseTheDefault)
+{
+    struct Case {
+        const char* name;
+        std::optional<Bytes> currentLater; // GET_CUR's answer after the probe; nullopt: it stalls still
+        Bytes sent;
+        int64_t cachedTilt;
+    };
+    const Case cases[] = {
+        {"AnswersWhenAskedAgain", payload(-7200, 10800), payload(45 * 3600, 10800), 3},
+        {"NeverAnswersSoTheDefaultGoes", std::nullopt, payload(45 * 3600, -3600), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fake = panTiltCamera(0, 0);
+        fake->refuse(UVCRequestCodes::getCurrent, kPanTilt);
+        UVCMultipleIntControl control(fake, 8, UVCCameraTerminal::pantiltAbsolute, 1, 0);
+        ASSERT_FALSE(control.hasKnownValue);
+        fake->clearScript();
+        fake->answer(UVCRequestCodes::getInfo, kPanTilt, {0x03});
+        if (c.currentLater)
+            fake->answer(UVCRequestCodes::getCurrent, kPanTilt, *c.currentLater);
+        else
+            fake->refuse(UVCRequestCodes::getCurrent, kPanTilt);
+        fake->log.clear();
+
+        control.setCurrent2(45);
+
+        ASSERT_EQ(fake->log.size(), 2u);
+        EXPECT_EQ(fake->log[0].bRequest, 0x81) << "asked once more";
+        EXPECT_EQ(fake->log[1].bRequest, 0x01);
+        EXPECT_EQ(fake->log[1].data, c.sent);
+        EXPECT_EQ(control.current2(), 45);
+        EXPECT_EQ(control.current1(), c.cachedTilt) << "the cache holds what the camera was sent";
+        EXPECT_TRUE(control.hasKnownValue);
+    }
+}
+
 TEST(UVCMultipleIntControl, BytesAreMostSignificantFirst)
 {
     UVCMultipleIntControl control(nullptr, 8, UVCCameraTerminal::pantiltAbsolute, 1, 0);
