@@ -9,6 +9,19 @@
 
 namespace {
 
+// The access of a node whose ioctls the fake driver answers.
+std::unique_ptr<V4l2DeviceAccess> nodeAccess(const QByteArray& descriptors, uint8_t ownInterface, int activeConfiguration,
+                                             const std::shared_ptr<FakeV4l2Driver>& driver)
+{
+    return V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
+                                    UsbDescriptorFile(std::vector<uint8_t>(descriptors.begin(), descriptors.end())),
+                                    ownInterface, activeConfiguration,
+                                    [driver](const QString&, int& error) -> std::unique_ptr<V4l2Ioctl> {
+                                        error = 0;
+                                        return std::make_unique<FakeV4l2Ioctl>(driver);
+                                    });
+}
+
 // The three real webcams: their descriptors as the kernel would expose them in sysfs.
 class V4l2DeviceAccessTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -21,14 +34,7 @@ protected:
         videoControlInterface = uint8_t(expected.value(QStringLiteral("vc_interface")).toInt());
         terminalID = expected.value(QStringLiteral("camera_terminal_id")).toInt(-1);
         processingUnitID = expected.value(QStringLiteral("processing_unit_id")).toInt(-1);
-        const QByteArray file = descriptorsFile(0x1234, 0x5678, configuration);
-        access = V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
-                                          UsbDescriptorFile(std::vector<uint8_t>(file.begin(), file.end())),
-                                          videoControlInterface, 0,
-                                          [this](const QString&, int& error) -> std::unique_ptr<V4l2Ioctl> {
-                                              error = 0;
-                                              return std::make_unique<FakeV4l2Ioctl>(driver);
-                                          });
+        access = nodeAccess(descriptorsFile(0x1234, 0x5678, configuration), videoControlInterface, 0, driver);
         ASSERT_TRUE(access);
     }
 
@@ -117,12 +123,7 @@ TEST(V4l2DeviceAccess, PicksTheActiveConfiguration)
 {
     const QByteArray file = descriptorsFile(1, 2, configurationBlock(1, 0) + configurationBlock(2, 2), 2);
     auto driver = std::make_shared<FakeV4l2Driver>();
-    auto access = V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
-                                           UsbDescriptorFile(std::vector<uint8_t>(file.begin(), file.end())), 2, 2,
-                                           [&](const QString&, int& error) -> std::unique_ptr<V4l2Ioctl> {
-                                               error = 0;
-                                               return std::make_unique<FakeV4l2Ioctl>(driver);
-                                           });
+    auto access = nodeAccess(file, 2, 2, driver);
     ASSERT_TRUE(access);
     UsbFindInterfaceRequest videoControl;
     videoControl.bInterfaceClass = 0x0E;
@@ -153,12 +154,7 @@ TEST(V4l2DeviceAccess, ANodeListsOnlyItsOwnFunctionsVideoControlInterface)
     const QByteArray file = descriptorsFile(0x303a, 0x8000, block, 1);
     for (const uint8_t own : {uint8_t(0), uint8_t(2)}) {
         auto driver = std::make_shared<FakeV4l2Driver>();
-        auto access = V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
-                                               UsbDescriptorFile(std::vector<uint8_t>(file.begin(), file.end())), own, 1,
-                                               [&](const QString&, int& error) -> std::unique_ptr<V4l2Ioctl> {
-                                                   error = 0;
-                                                   return std::make_unique<FakeV4l2Ioctl>(driver);
-                                               });
+        auto access = nodeAccess(file, own, 1, driver);
         ASSERT_TRUE(access);
         UsbFindInterfaceRequest videoControl;
         videoControl.bInterfaceClass = 0x0E;
