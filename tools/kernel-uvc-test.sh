@@ -27,6 +27,7 @@ command -v cpio >/dev/null || skip "no cpio"
 responder="$build/tests/system/kernel/corvane_uvc_responder"
 loopback="$build/tests/system/kernel/corvane_usbip_loopback"
 program="$build/tests/system/kernel/corvane_kernel_camera_test"
+vivid="$build/tests/system/kernel/corvane_vivid_preview_test"
 [ -x "$responder" ] || skip "the device-side responder is not built"
 [ -x "$loopback" ] || skip "the USB/IP loopback helper is not built"
 
@@ -50,6 +51,7 @@ mkdir -p "$results"
   echo "export CORVANE_STALL='${CORVANE_STALL-1:9}'"
   [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
   [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
+  [ -x "$vivid" ] && echo "export CORVANE_VIVID_PROGRAM='$vivid'"
   [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
@@ -59,6 +61,7 @@ expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
 [ -x "$program" ] && expected+=(core)
+[ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
 timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
@@ -71,6 +74,7 @@ qemu_status=$?
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
+[ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
 status=0

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs inside the test guest, chrooted into the host's (read-only) root, as root.
 # Environment: CORVANE_BUILD_DIR, CORVANE_SOURCE_DIR, CORVANE_MODEL, CORVANE_RESPONDER,
-# CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional).
+# CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional),
+# CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid).
 # Results go to /tmp/results: responder.log (every request that reached the camera),
-# v4l2-ctl.txt, test.log / app.log, and steps.log (what was done, with times).
+# v4l2-ctl.txt, test.log / app.log / vivid.log, and steps.log (what was done, with times).
 set -u
 export PATH="$PATH:/usr/sbin:/sbin"
 results=/tmp/results
@@ -159,6 +160,39 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
     timeout 180 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelCamera.*' >"$results/test.log" 2>&1
   core_status=$?
   if [ "$core_status" = 0 ]; then check core pass; else check core fail "exit $core_status"; status=1; fi
+fi
+
+# The preview against a camera that streams: the kernel's virtual video driver, loaded now for
+# two devices with the same card name (the USB camera above is gone, and its gadget cannot
+# stream: usbip-vudc carries no isochronous transfers). One capture node per device, each with
+# the webcam input only.
+if [ -n "${CORVANE_VIVID_PROGRAM:-}" ]; then
+  vivid_nodes() {
+    for n in /sys/class/video4linux/video*; do
+      grep -qx 'vivid-[0-9]*-vid-cap' "$n/name" 2>/dev/null && echo "/dev/$(basename "$n")"
+    done
+  }
+  while read -r m; do
+    args=()
+    [ "$m" = vivid.ko ] && args=(n_devs=2 node_types=0x1,0x1 num_inputs=1,1)
+    insmod "/tmp/modules/$m" "${args[@]}" || step "insmod $m failed"
+  done </tmp/modules/later
+  for _ in $(seq 100); do [ "$(vivid_nodes | wc -l)" -ge 2 ] && break; sleep 0.1; done
+  command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+  step "vivid's capture nodes: $(vivid_nodes | tr '\n' ' ')"
+  timeout 300 "$CORVANE_VIVID_PROGRAM" >"$results/vivid.log" 2>&1
+  vivid_status=$?
+  # gtest_check NAME TEST...: passes when every named test of the program passed.
+  gtest_check() {
+    local name="$1" t missing=""
+    shift
+    for t in "$@"; do grep -q "^\[       OK \] VividPreview\.$t " "$results/vivid.log" || missing="$missing $t"; done
+    if [ -z "$missing" ]; then check "$name" pass
+    else check "$name" fail "not passed:$missing (exit $vivid_status)"; status=1; fi
+  }
+  gtest_check vivid-preview ThePreviewShowsTheCamerasTestPattern
+  gtest_check vivid-busy ACameraInUseIsSaidSoAndShownOnceFree
+  gtest_check vivid-two BothIdenticalDevicesAreListedEachOnItsOwnNode TwoIdenticalDevicesEachShowTheirOwnPicture
 fi
 
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then

@@ -30,6 +30,9 @@ mount -o bind /sys /host/sys
 mount -t configfs configfs /host/sys/kernel/config 2>/dev/null
 mkdir -p /host/tmp/results
 mount -o bind /results /host/tmp/results
+# The modules the test loads itself, later (modules/later).
+mkdir -p /host/tmp/modules
+mount -o bind /modules /host/tmp/modules
 ip link set lo up
 
 if [ -f /results/run.sh ]; then
