@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real-kernel camera test, from the host: fetches (once per machine) and unpacks the kernel,
-# builds the initramfs, boots the guest in QEMU (software emulation, 2 CPUs, 512 MB) with the
-# host's root shared read-only, and runs tests/system/kernel/guest.sh there. Exits 0 when the
+# builds the initramfs, boots the guest in QEMU (software emulation, 2 CPUs, 1 GB: two previews
+# stream at once there) with the host's root shared read-only, and runs
+# tests/system/kernel/guest.sh there. Exits 0 when the
 # guest's checks pass, 1 when they fail, 77 (skipped) when the test cannot run on this machine.
 #
 # Usage: kernel-uvc-test.sh BUILD_DIR [MODEL]
@@ -64,7 +65,7 @@ expected=()
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
-timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
+timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$results,mount_tag=results,security_model=none" \

@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -196,6 +197,8 @@ TEST(VividPreview, ThePreviewShowsTheCamerasTestPattern)
     ASSERT_TRUE(preview.view.captureSession.isRunning()) << "a preview on screen streams";
     ASSERT_TRUE(preview.hasFrames(3)) << "no frames; the preview says: " << qPrintable(preview.view.statusLine());
     EXPECT_EQ(preview.view.statusLine(), QString());
+    const QSize size = preview.view.captureSession.videoSink()->videoSize();
+    std::printf("the stream's frames: %dx%d\n", size.width(), size.height());
 
     // Eight vertical bars, left to right.
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
@@ -275,5 +278,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The guest's memory is small; how much the previews took is worth seeing in the log.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM"))
+                std::printf("peak memory of this program: %s\n", line.mid(6).trimmed().constData());
+        }
+    }
+    return result;
 }
