@@ -63,6 +63,7 @@ expected=()
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
+[ -x "$program" ] && expected+=(two-cameras)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
 timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
@@ -76,6 +77,7 @@ echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
 [ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
+[ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
 status=0
