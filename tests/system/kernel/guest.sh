@@ -243,7 +243,7 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2
     for _ in $(seq 150); do
       after="$(camera_ports)"
       for p in $after; do
-        case " $(echo $before) " in *" $p "*) ;; *) echo "$p"; return 0 ;; esac
+        case " ${before//$'\n'/ } " in *" $p "*) ;; *) echo "$p"; return 0 ;; esac
       done
       sleep 0.1
     done
