@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the initramfs that boots the real-kernel camera test: busybox as the shell, the
-# kernel modules of the USB gadget, USB/IP and UVC stacks (uncompressed, in load order), and
-# tests/system/kernel/init.sh as PID 1.
+# kernel modules of the USB gadget, USB/IP and UVC stacks (uncompressed, in load order), those of
+# the virtual video driver vivid (loaded later by the test), and tests/system/kernel/init.sh as
+# PID 1.
 #
 # Usage: kernel-uvc-initramfs.sh KERNEL_DIR OUTPUT.cpio.gz
 set -euo pipefail
@@ -54,6 +55,9 @@ add_modules() { # add_modules LIST_FILE MODULE...
   done
 }
 add_modules "$work/modules/order" "${wanted[@]}"
+# Loaded by the test itself once the USB camera's checks are done (modules/later, in load order):
+# the kernel's virtual video driver, whose nodes would otherwise be listed next to the camera.
+add_modules "$work/modules/later" vivid
 
 (cd "$work" && find . -print0 | cpio --null -o -H newc --quiet | gzip -1) >"$out.tmp"
 mv "$out.tmp" "$out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real-kernel camera test, from the host: fetches (once per machine) and unpacks the kernel,
-# builds the initramfs, boots the guest in QEMU (software emulation, 2 CPUs, 512 MB) with the
-# host's root shared read-only, and runs tests/system/kernel/guest.sh there. Exits 0 when the
+# builds the initramfs, boots the guest in QEMU (software emulation, 2 CPUs, 1 GB: two previews
+# stream at once there) with the host's root shared read-only, and runs
+# tests/system/kernel/guest.sh there. Exits 0 when the
 # guest's checks pass, 1 when they fail, 77 (skipped) when the test cannot run on this machine.
 #
 # Usage: kernel-uvc-test.sh BUILD_DIR [MODEL]
@@ -27,6 +28,7 @@ command -v cpio >/dev/null || skip "no cpio"
 responder="$build/tests/system/kernel/corvane_uvc_responder"
 loopback="$build/tests/system/kernel/corvane_usbip_loopback"
 program="$build/tests/system/kernel/corvane_kernel_camera_test"
+vivid="$build/tests/system/kernel/corvane_vivid_preview_test"
 [ -x "$responder" ] || skip "the device-side responder is not built"
 [ -x "$loopback" ] || skip "the USB/IP loopback helper is not built"
 
@@ -50,6 +52,7 @@ mkdir -p "$results"
   echo "export CORVANE_STALL='${CORVANE_STALL-1:9}'"
   [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
   [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
+  [ -x "$vivid" ] && echo "export CORVANE_VIVID_PROGRAM='$vivid'"
   [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
@@ -59,9 +62,11 @@ expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
 [ -x "$program" ] && expected+=(core)
+[ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
+[ -x "$program" ] && expected+=(two-cameras)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
-timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
+timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$results,mount_tag=results,security_model=none" \
@@ -71,6 +76,8 @@ qemu_status=$?
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
+[ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
+[ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 [ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"

@@ -37,7 +37,8 @@ struct SysfsVideoDevice {
 
     // Stays the same for one camera across reconnects and launches, and differs between two
     // identical cameras: the USB port path names where the camera is plugged, the vendor and
-    // product IDs and the serial number (where the camera has one) name the camera.
+    // product IDs and the serial number (where the camera has one) name the camera. A camera
+    // that is not on USB is named by its parent device and its node.
     QString uniqueID() const;
 
     // "UVC Camera VendorID_<dec> ProductID_<dec>" for a node of the UVC driver; another form

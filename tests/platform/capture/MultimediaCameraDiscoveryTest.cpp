@@ -175,6 +175,27 @@ TEST(MultimediaCameraDiscoveryCards, NumberedInputsAreMatchedByTheCardNameWhereT
     EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
 }
 
+// As the kernel lays vivid out when loaded for two devices: one platform device, vivid.0,
+// holding both capture nodes, each numbered 0 within its own capture device. Both are listed,
+// each under its own id.
+TEST(MultimediaCameraDiscoveryCards, TwoCaptureDevicesUnderOnePlatformDeviceAreBothListed)
+{
+    FakeSysfsTree tree;
+    const QString parent = tree.addPlatformDevice(QStringLiteral("vivid.0"), QStringLiteral("vivid"));
+    for (int i = 0; i < 2; ++i) {
+        auto driver = tree.addNode(parent, QStringLiteral("video%1").arg(i * 4), 0);
+        driver->card = "vivid";
+    }
+    QList<Input> inputs{{QStringLiteral("0"), QStringLiteral("vivid"), {}}, {QStringLiteral("1"), QStringLiteral("vivid"), {}}};
+    MultimediaCameraDiscovery d(SysfsCameraMapper(tree.sysRoot(), tree.devRoot(), tree.opener()), [&] { return inputs; });
+
+    const auto devices = d.devices();
+    ASSERT_EQ(devices.size(), 2);
+    QStringList ids{devices[0].uniqueID, devices[1].uniqueID};
+    ids.sort();
+    EXPECT_EQ(ids.join(QLatin1Char(' ')).toStdString(), "v4l2-vivid.0-video0 v4l2-vivid.0-video4");
+}
+
 TEST_F(MultimediaCameraDiscoveryTest, ChangesOfTheListBecomeConnectAndDisconnectEvents)
 {
     auto d = discovery();

@@ -134,6 +134,63 @@ TEST_F(SysfsCameraMapperTest, UniqueIdFollowsTheCameraNotTheNode)
     EXPECT_NE(idOf(base), idOf({base.port, QString(), base.productId, 0})) << "the serial counts where present";
 }
 
+// The ids of every capture node in a tree, as the cameras are listed. USB cameras' ids are
+// pinned to their stored form: profiles and the remembered camera refer to them.
+TEST(SysfsCameraMapperIds, EveryCaptureNodeHasItsOwnId)
+{
+    struct Node {
+        QString parent; // "usb:<port>[:<serial>]" or the platform device's name
+        QString node;
+        int index;
+    };
+    const struct {
+        const char* what;
+        QList<Node> nodes;
+        QStringList ids;
+    } cases[] = {
+        {"a USB camera with a serial",
+         {{QStringLiteral("usb:1-1.2:SN1"), QStringLiteral("video0"), 0}},
+         {QStringLiteral("usb-1-1.2-046d:0825-SN1")}},
+        {"two identical USB cameras without serials",
+         {{QStringLiteral("usb:1-1"), QStringLiteral("video0"), 0}, {QStringLiteral("usb:1-2"), QStringLiteral("video2"), 0}},
+         {QStringLiteral("usb-1-1-046d:0825"), QStringLiteral("usb-1-2-046d:0825")}},
+        {"a USB camera with a second sensor",
+         {{QStringLiteral("usb:2-1:X"), QStringLiteral("video0"), 0}, {QStringLiteral("usb:2-1:X"), QStringLiteral("video2"), 2}},
+         {QStringLiteral("usb-2-1-046d:0825-X"), QStringLiteral("usb-2-1-046d:0825-X-2")}},
+        {"one platform device holding two capture devices, each numbering its nodes from 0",
+         {{QStringLiteral("vivid.0"), QStringLiteral("video0"), 0}, {QStringLiteral("vivid.0"), QStringLiteral("video4"), 0}},
+         {QStringLiteral("v4l2-vivid.0-video0"), QStringLiteral("v4l2-vivid.0-video4")}},
+        {"one platform device with two capture nodes of one capture device",
+         {{QStringLiteral("soc-camera"), QStringLiteral("video1"), 0}, {QStringLiteral("soc-camera"), QStringLiteral("video2"), 1}},
+         {QStringLiteral("v4l2-soc-camera-video1"), QStringLiteral("v4l2-soc-camera-video2")}},
+        {"a USB camera next to a platform device",
+         {{QStringLiteral("usb:1-1:SN1"), QStringLiteral("video0"), 0}, {QStringLiteral("vivid.0"), QStringLiteral("video2"), 0}},
+         {QStringLiteral("usb-1-1-046d:0825-SN1"), QStringLiteral("v4l2-vivid.0-video2")}},
+    };
+    for (const auto& c : cases) {
+        FakeSysfsTree tree;
+        QMap<QString, QString> parents;
+        for (const Node& n : c.nodes) {
+            if (!parents.contains(n.parent)) {
+                if (n.parent.startsWith(QLatin1String("usb:"))) {
+                    const QStringList parts = n.parent.split(QLatin1Char(':'));
+                    FakeSysfsTree::UsbDevice d;
+                    d.port = parts.value(1);
+                    d.serial = parts.value(2);
+                    parents[n.parent] = tree.addUsbDevice(d);
+                } else {
+                    parents[n.parent] = tree.addPlatformDevice(n.parent, QStringLiteral("vivid"));
+                }
+            }
+            tree.addNode(parents[n.parent], n.node, n.index);
+        }
+        QStringList ids;
+        for (const auto& camera : SysfsCameraMapper(tree.sysRoot(), tree.devRoot(), tree.opener()).captureDevices())
+            ids.append(camera.uniqueID());
+        EXPECT_EQ(ids.join(QLatin1Char(' ')).toStdString(), c.ids.join(QLatin1Char(' ')).toStdString()) << c.what;
+    }
+}
+
 TEST_F(SysfsCameraMapperTest, NonUvcNodesAreListedWithoutControls)
 {
     FakeSysfsTree::UsbDevice gspca = c270();

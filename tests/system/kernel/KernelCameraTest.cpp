@@ -41,9 +41,9 @@ struct LoggedRequest {
     QString data;
 };
 
-QList<LoggedRequest> requestLog()
+QList<LoggedRequest> requestLog(const QString& path = qEnvironmentVariable("CORVANE_RESPONDER_LOG"))
 {
-    QFile file(qEnvironmentVariable("CORVANE_RESPONDER_LOG"));
+    QFile file(path);
     QList<LoggedRequest> requests;
     if (!file.open(QIODevice::ReadOnly))
         return requests;
@@ -421,6 +421,67 @@ TEST(KernelCamera, UnpluggingLeavesTheProgramRunningWithTheCameraGone)
     c.captureDevice->readValues();
     c.captureDevice->writeValues();
     c.captureDevice.reset();
+}
+
+// Two cameras with the same vendor, product and serial, plugged in at two ports, each answered
+// by its own device side. CORVANE_CAMERAS lists "PORT=LOG" for each: where it is plugged in and
+// the log of the requests that reached it.
+TEST(TwoCameras, EachCamerasControlsReachItsOwnDevice)
+{
+    const QStringList cameras = qEnvironmentVariable("CORVANE_CAMERAS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (cameras.size() != 2)
+        GTEST_SKIP() << "CORVANE_CAMERAS names no two cameras";
+
+    MultimediaCameraDiscovery discovery;
+    auto uvcCameras = [&] {
+        QList<PlatformCaptureDevice> found;
+        for (const auto& d : discovery.devices()) {
+            if (d.modelID.startsWith(QLatin1String("UVC Camera")))
+                found.append(d);
+        }
+        return found;
+    };
+    ASSERT_TRUE(waitFor([&] { return uvcCameras().size() >= 2; }, 30000)) << "listed: " << uvcCameras().size();
+    const auto devices = uvcCameras();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(devices[0].modelID, devices[1].modelID);
+    EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
+
+    // Each camera gets a brightness of its own; the value tells in the logs where it went.
+    const int values[] = {11, 22};
+    std::vector<std::shared_ptr<CaptureDevice>> opened;
+    QStringList logs;
+    for (int i = 0; i < 2; ++i) {
+        const QString port = cameras[i].section(QLatin1Char('='), 0, 0);
+        logs.append(cameras[i].section(QLatin1Char('='), 1));
+        const auto device = std::find_if(devices.cbegin(), devices.cend(), [&](const PlatformCaptureDevice& d) {
+            return static_cast<const V4l2CaptureDeviceHandle&>(*d.handle).device().portPath == port;
+        });
+        ASSERT_NE(device, devices.cend()) << "no camera listed at port " << qPrintable(port);
+        EXPECT_TRUE(device->uniqueID.startsWith(QStringLiteral("usb-%1-").arg(port))) << qPrintable(device->uniqueID);
+        auto captureDevice = CaptureDevice::create(*device);
+        ASSERT_TRUE(captureDevice && captureDevice->controller) << qPrintable(port);
+        captureDevice->controller->brightness.get()->setValue(float(values[i]));
+        opened.push_back(std::move(captureDevice));
+    }
+
+    auto brightnessSets = [](const QList<LoggedRequest>& log) {
+        QStringList data;
+        for (const auto& r : log) {
+            if (r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200 && !r.data.isEmpty())
+                data.append(r.data);
+        }
+        return data;
+    };
+    const QString own[] = {QStringLiteral("0b00"), QStringLiteral("1600")};
+    for (int i = 0; i < 2; ++i) {
+        QStringList sets;
+        waitFor([&] {
+            sets = brightnessSets(requestLog(logs[i]));
+            return !sets.isEmpty();
+        }, 10000);
+        EXPECT_EQ(sets, QStringList{own[i]}) << "camera " << i << " received " << qPrintable(sets.join(QLatin1Char(' ')));
+    }
 }
 
 } // namespace

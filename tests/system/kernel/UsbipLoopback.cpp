@@ -2,9 +2,9 @@
 // controller (vhci-hcd) inside one machine, without usbipd: both ends of one loopback TCP
 // connection are handed to the two drivers, which keep their own references to the sockets.
 //
-//   corvane-usbip-loopback [VUDC_SYSFS_DIR] [VHCI_SYSFS_DIR]
-// The attached device appears on root-hub port 0 of the virtual host controller, at high speed.
-// Detaching it (the camera unplugged) is `echo 0 > VHCI_SYSFS_DIR/detach`.
+//   corvane-usbip-loopback [VUDC_SYSFS_DIR] [VHCI_SYSFS_DIR] [PORT]
+// The attached device appears on root-hub port PORT (default 0) of the virtual host controller,
+// at high speed. Detaching it (the camera unplugged) is `echo PORT > VHCI_SYSFS_DIR/detach`.
 
 #include "foundation/UniqueFd.h"
 
@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
 {
     const std::string vudc = argc > 1 ? argv[1] : "/sys/devices/platform/usbip-vudc.0";
     const std::string vhci = argc > 2 ? argv[2] : "/sys/devices/platform/vhci_hcd.0";
+    const unsigned port = argc > 3 ? unsigned(std::strtoul(argv[3], nullptr, 10)) : 0u;
 
     UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
@@ -59,11 +61,11 @@ int main(int argc, char** argv)
     }
 
     // The device side takes the accepted end; the host side the connecting end, as an attach of
-    // root-hub port 0 with bus 1 device 2 (devid = bus << 16 | device) at high speed (3).
+    // the root-hub port with bus 1 device 2 + port (devid = bus << 16 | device) at high speed (3).
     if (!writeText(vudc + "/usbip_sockfd", std::to_string(server.get())))
         return 1;
-    const unsigned devid = (1u << 16) | 2u;
-    if (!writeText(vhci + "/attach", "0 " + std::to_string(client.get()) + " " + std::to_string(devid) + " 3"))
+    const unsigned devid = (1u << 16) | (2u + port);
+    if (!writeText(vhci + "/attach", std::to_string(port) + " " + std::to_string(client.get()) + " " + std::to_string(devid) + " 3"))
         return 1;
     std::printf("usbip-loopback: attached\n");
     return 0;

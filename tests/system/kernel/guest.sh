@@ -1,9 +1,10 @@
 #!/bin/bash
 # Runs inside the test guest, chrooted into the host's (read-only) root, as root.
 # Environment: CORVANE_BUILD_DIR, CORVANE_SOURCE_DIR, CORVANE_MODEL, CORVANE_RESPONDER,
-# CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional).
+# CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional),
+# CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid).
 # Results go to /tmp/results: responder.log (every request that reached the camera),
-# v4l2-ctl.txt, test.log / app.log, and steps.log (what was done, with times).
+# v4l2-ctl.txt, test.log / app.log / vivid.log, and steps.log (what was done, with times).
 set -u
 export PATH="$PATH:/usr/sbin:/sbin"
 results=/tmp/results
@@ -24,46 +25,61 @@ fi
 read -r vid pid bitmaps < <("$CORVANE_RESPONDER" --describe "$CORVANE_MODEL") || fail "model"
 pu_bits="${bitmaps%%|*}"
 ct_bits="${bitmaps##*|}"
-g=/sys/kernel/config/usb_gadget/corvane
-mkdir "$g" || fail "configfs gadget"
-echo "0x$vid" >"$g/idVendor"
-echo "0x$pid" >"$g/idProduct"
-mkdir -p "$g/strings/0x409"
-echo "CORVANE-KERNEL-0001" >"$g/strings/0x409/serialnumber"
-echo "Corvane" >"$g/strings/0x409/manufacturer"
-echo "Kernel Test Camera" >"$g/strings/0x409/product"
-mkdir -p "$g/configs/c.1"
-f="$g/functions/uvc.0"
-mkdir "$f" || fail "uvc function"
-tr ',' '\n' <<<"$pu_bits" >"$f/control/processing/default/bmControls" || step "processing unit bmControls not writable"
-tr ',' '\n' <<<"$ct_bits" >"$f/control/terminal/camera/default/bmControls" || step "camera terminal bmControls not writable"
-step "controls: processing unit [$(tr '\n' ' ' <"$f/control/processing/default/bmControls")] camera terminal [$(tr '\n' ' ' <"$f/control/terminal/camera/default/bmControls")]"
-frame="$f/streaming/uncompressed/u/360p"
-mkdir -p "$frame"
-echo 640 >"$frame/wWidth"
-echo 360 >"$frame/wHeight"
-echo 333333 >"$frame/dwFrameInterval"
-echo 333333 >"$frame/dwDefaultFrameInterval"
-echo $((640 * 360 * 2)) >"$frame/dwMaxVideoFrameBufferSize"
-mkdir "$f/streaming/header/h"
-ln -s "$f/streaming/uncompressed/u" "$f/streaming/header/h/u"
-for c in fs hs ss; do ln -s "$f/streaming/header/h" "$f/streaming/class/$c/h"; done
-mkdir "$f/control/header/h"
-for c in fs ss; do ln -s "$f/control/header/h" "$f/control/class/$c/h"; done
-ln -s "$f" "$g/configs/c.1/uvc.0"
-echo usbip-vudc.0 >"$g/UDC" || fail "binding the gadget to usbip-vudc"
-gadget_node=""
-for n in /sys/class/video4linux/video*; do [ -e "$n" ] && gadget_node="/dev/$(basename "$n")"; done
-[ -n "$gadget_node" ] || fail "no gadget video node"
-step "gadget bound, its node $gadget_node"
+# make_gadget DIR UDC: a configfs UVC gadget at DIR bound to the controller UDC; sets gadget_node
+# to the gadget's own video node (the device side of the camera).
+make_gadget() {
+  local g="$1" udc="$2" f frame n
+  mkdir "$g" || fail "configfs gadget"
+  echo "0x$vid" >"$g/idVendor"
+  echo "0x$pid" >"$g/idProduct"
+  mkdir -p "$g/strings/0x409"
+  echo "CORVANE-KERNEL-0001" >"$g/strings/0x409/serialnumber"
+  echo "Corvane" >"$g/strings/0x409/manufacturer"
+  echo "Kernel Test Camera" >"$g/strings/0x409/product"
+  mkdir -p "$g/configs/c.1"
+  f="$g/functions/uvc.0"
+  mkdir "$f" || fail "uvc function"
+  tr ',' '\n' <<<"$pu_bits" >"$f/control/processing/default/bmControls" || step "processing unit bmControls not writable"
+  tr ',' '\n' <<<"$ct_bits" >"$f/control/terminal/camera/default/bmControls" || step "camera terminal bmControls not writable"
+  step "controls: processing unit [$(tr '\n' ' ' <"$f/control/processing/default/bmControls")] camera terminal [$(tr '\n' ' ' <"$f/control/terminal/camera/default/bmControls")]"
+  frame="$f/streaming/uncompressed/u/360p"
+  mkdir -p "$frame"
+  echo 640 >"$frame/wWidth"
+  echo 360 >"$frame/wHeight"
+  echo 333333 >"$frame/dwFrameInterval"
+  echo 333333 >"$frame/dwDefaultFrameInterval"
+  echo $((640 * 360 * 2)) >"$frame/dwMaxVideoFrameBufferSize"
+  mkdir "$f/streaming/header/h"
+  ln -s "$f/streaming/uncompressed/u" "$f/streaming/header/h/u"
+  for c in fs hs ss; do ln -s "$f/streaming/header/h" "$f/streaming/class/$c/h"; done
+  mkdir "$f/control/header/h"
+  for c in fs ss; do ln -s "$f/control/header/h" "$f/control/class/$c/h"; done
+  ln -s "$f" "$g/configs/c.1/uvc.0"
+  echo "$udc" >"$g/UDC" || fail "binding the gadget to $udc"
+  find_gadget_node "$udc" || fail "no gadget video node"
+  step "gadget bound to $udc, its node $gadget_node"
+}
+# find_gadget_node UDC: the video node of the gadget bound to that controller.
+find_gadget_node() {
+  gadget_node=""
+  for n in /sys/class/video4linux/video*; do
+    case "$(readlink -f "$n")" in */"$1"/*) gadget_node="/dev/$(basename "$n")" ;; esac
+  done
+  [ -n "$gadget_node" ]
+}
+# start_responder NODE LOG: the device side on that gadget node, answering from the model; one
+# control is stalled to stand for one the camera claims but refuses. Sets responder.
+start_responder() {
+  "$CORVANE_RESPONDER" "$CORVANE_MODEL" "$1" "$2" ${CORVANE_STALL:+--stall "$CORVANE_STALL"} \
+    >>"$results/responder.out" 2>&1 &
+  responder=$!
+  for _ in $(seq 50); do grep -q ready "$2" 2>/dev/null && break; sleep 0.1; done
+  grep -q ready "$2" || fail "responder not ready"
+}
 
-# The device side answers from the model; one control is stalled to stand for one the camera
-# claims but refuses.
-"$CORVANE_RESPONDER" "$CORVANE_MODEL" "$gadget_node" "$results/responder.log" ${CORVANE_STALL:+--stall "$CORVANE_STALL"} \
-  >"$results/responder.out" 2>&1 &
-responder=$!
-for _ in $(seq 50); do grep -q ready "$results/responder.log" 2>/dev/null && break; sleep 0.1; done
-grep -q ready "$results/responder.log" || fail "responder not ready"
+g=/sys/kernel/config/usb_gadget/corvane
+make_gadget "$g" usbip-vudc.0
+start_responder "$gadget_node" "$results/responder.log"
 
 "$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || fail "usbip attach"
 step "attached through vhci"
@@ -173,6 +189,100 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
     timeout 180 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelCamera.*' >"$results/test.log" 2>&1
   core_status=$?
   if [ "$core_status" = 0 ]; then check core pass; else check core fail "exit $core_status"; status=1; fi
+fi
+
+# The preview against a camera that streams: the kernel's virtual video driver, loaded now for
+# two devices with the same card name (the USB camera above is gone, and its gadget cannot
+# stream: usbip-vudc carries no isochronous transfers). One capture node per device, each with
+# the webcam input only.
+if [ -n "${CORVANE_VIVID_PROGRAM:-}" ]; then
+  vivid_nodes() {
+    for n in /sys/class/video4linux/video*; do
+      grep -qx 'vivid-[0-9]*-vid-cap' "$n/name" 2>/dev/null && echo "/dev/$(basename "$n")"
+    done
+  }
+  while read -r m; do
+    args=()
+    [ "$m" = vivid.ko ] && args=(n_devs=2 node_types=0x1,0x1 num_inputs=1,1)
+    insmod "/tmp/modules/$m" "${args[@]}" || step "insmod $m failed"
+  done </tmp/modules/later
+  for _ in $(seq 100); do [ "$(vivid_nodes | wc -l)" -ge 2 ] && break; sleep 0.1; done
+  command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+  step "vivid's capture nodes: $(vivid_nodes | tr '\n' ' ')"
+  timeout 300 "$CORVANE_VIVID_PROGRAM" >"$results/vivid.log" 2>&1
+  vivid_status=$?
+  # gtest_check NAME TEST...: passes when every named test of the program passed.
+  gtest_check() {
+    local name="$1" t missing=""
+    shift
+    for t in "$@"; do grep -q "^\[       OK \] VividPreview\.$t " "$results/vivid.log" || missing="$missing $t"; done
+    if [ -z "$missing" ]; then check "$name" pass
+    else check "$name" fail "not passed:$missing (exit $vivid_status)"; status=1; fi
+  }
+  gtest_check vivid-preview ThePreviewShowsTheCamerasTestPattern
+  gtest_check vivid-busy ACameraInUseIsSaidSoAndShownOnceFree
+  gtest_check vivid-two BothIdenticalDevicesAreListedEachOnItsOwnNode TwoIdenticalDevicesEachShowTheirOwnPicture
+fi
+
+# Two identical cameras, with the same vendor, product and serial, plugged in at ports 1 and 2
+# on controllers of their own (the first camera, unplugged above, stays out: plugging it in again
+# fails when a request was still unanswered at the unplug). Each camera's controls must reach its
+# own device.
+if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2 ]; then
+  uvc_nodes() {
+    for n in /sys/class/video4linux/video*; do
+      [ "$(basename "$(readlink -f "$n/device/driver" 2>/dev/null)")" = uvcvideo ] && [ "$(cat "$n/index")" = 0 ] && echo "/dev/$(basename "$n")"
+    done
+  }
+  # The USB device names (ports) of our cameras now present. Shell builtins only: it is polled,
+  # and every program started costs much in the emulated machine.
+  camera_ports() {
+    local d v p
+    for d in /sys/bus/usb/devices/*; do
+      v=""
+      p=""
+      { read -r v <"$d/idVendor" && read -r p <"$d/idProduct"; } 2>/dev/null
+      [ "$v" = "$vid" ] && [ "$p" = "$pid" ] && echo "${d##*/}"
+    done
+  }
+  # plug_in UDC PORT LOG: a gadget on that controller, its device side logging to LOG, attached
+  # at that root-hub port; prints the new camera's USB port.
+  plug_in() {
+    local before after p
+    make_gadget "/sys/kernel/config/usb_gadget/corvane-$1" "$1" >&2
+    start_responder "$gadget_node" "$3"
+    responders+=("$responder")
+    before="$(camera_ports)"
+    "$CORVANE_LOOPBACK" "/sys/devices/platform/$1" /sys/devices/platform/vhci_hcd.0 "$2" >>"$results/steps.log" 2>&1 || return 1
+    for _ in $(seq 150); do
+      after="$(camera_ports)"
+      for p in $after; do
+        case " ${before//$'\n'/ } " in *" $p "*) ;; *) echo "$p"; return 0 ;; esac
+      done
+      sleep 0.1
+    done
+    return 1
+  }
+  responders=()
+  port_a=""
+  port_b=""
+  # Not in a subshell: the device sides started must be known to stop them.
+  plug_in usbip-vudc.1 1 "$results/camera-a.log" >"$results/port-a" && port_a="$(cat "$results/port-a")"
+  plug_in usbip-vudc.2 2 "$results/camera-b.log" >"$results/port-b" && port_b="$(cat "$results/port-b")"
+  for _ in $(seq 150); do [ "$(uvc_nodes | wc -l)" -ge 2 ] && break; sleep 0.1; done
+  command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
+  step "two cameras: at '$port_a' and '$port_b', capture nodes $(uvc_nodes | tr '\n' ' ')"
+  if [ -n "$port_a" ] && [ -n "$port_b" ]; then
+    CORVANE_CAMERAS="$port_a=$results/camera-a.log $port_b=$results/camera-b.log" \
+      timeout 180 "$CORVANE_TEST_PROGRAM" --gtest_filter='TwoCameras.*' >"$results/two-cameras.log" 2>&1
+    two_status=$?
+    if [ "$two_status" = 0 ]; then check two-cameras pass "ports $port_a and $port_b"
+    else check two-cameras fail "exit $two_status"; status=1; fi
+  else
+    check two-cameras fail "the two cameras could not be plugged in ('$port_a', '$port_b')"
+    status=1
+  fi
+  for r in "${responders[@]}"; do kill "$r" 2>/dev/null; done
 fi
 
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then

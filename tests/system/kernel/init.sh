@@ -13,7 +13,11 @@ ln -sf /proc/self/fd/1 /dev/stdout
 ln -sf /proc/self/fd/2 /dev/stderr
 
 for m in $(cat /modules/order); do
-  insmod /modules/$m 2>/dev/null || echo "init: insmod $m failed"
+  args=""
+  # Three virtual device controllers: the first camera's, and two identical cameras' plugged in
+  # fresh later (plugging the first in again is not reliable).
+  [ "$m" = usbip-vudc.ko ] && args="num=3"
+  insmod /modules/$m $args 2>/dev/null || echo "init: insmod $m failed"
 done
 mount -t configfs configfs /sys/kernel/config 2>/dev/null
 
@@ -30,6 +34,9 @@ mount -o bind /sys /host/sys
 mount -t configfs configfs /host/sys/kernel/config 2>/dev/null
 mkdir -p /host/tmp/results
 mount -o bind /results /host/tmp/results
+# The modules the test loads itself, later (modules/later).
+mkdir -p /host/tmp/modules
+mount -o bind /modules /host/tmp/modules
 ip link set lo up
 
 if [ -f /results/run.sh ]; then
