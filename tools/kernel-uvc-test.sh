@@ -66,12 +66,31 @@ expected=()
 [ -x "$program" ] && expected+=(two-cameras)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
-timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
-  -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
-  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
-  -virtfs "local,path=$results,mount_tag=results,security_model=none" \
-  </dev/null >"$work/console.log" 2>&1
+# oops=panic: a kernel fault ends the guest at once (panic=-1 reboots, -no-reboot stops QEMU)
+# instead of leaving it hung until the timeout.
+boot_guest() {
+  timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 1024 -nographic -no-reboot -nic none \
+    -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 oops=panic quiet" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$results,mount_tag=results,security_model=none" \
+    </dev/null >"$work/console.log" 2>&1
+}
+boot_guest
 qemu_status=$?
+# The emulated USB device controller (usbip-vudc) has a fault of its own: when the host is slow
+# enough that a control request's answer comes after the driver gave up on it, it can corrupt its
+# request list and the kernel stops ("list_add double add" in vep_queue; tests/system/kernel/README.md).
+# That is the test machine's emulation failing, not the program under test, so the guest runs
+# once more from the start; any other failure, or the same fault twice, fails the test.
+if [ ! -f "$results/exit-code" ] && grep -qE 'vep_queue|v_timer|usbip_vudc|vudc_' "$work/console.log" &&
+   grep -qE 'Kernel panic|BUG:|Oops' "$work/console.log"; then
+  echo "--- the emulated USB controller failed (usbip-vudc), the guest runs once more; its console:"
+  grep -E 'BUG|list_add|vep_queue|v_timer|Kernel panic' "$work/console.log" | head -10
+  mv "$work/console.log" "$work/console-first-run.log"
+  find "$results" -mindepth 1 ! -name run.sh ! -name expected-checks -exec rm -rf {} +
+  boot_guest
+  qemu_status=$?
+fi
 
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null

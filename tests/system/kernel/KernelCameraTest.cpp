@@ -459,7 +459,7 @@ TEST(TwoCameras, EachCamerasControlsReachItsOwnDevice)
         });
         ASSERT_NE(device, devices.cend()) << "no camera listed at port " << qPrintable(port);
         EXPECT_TRUE(device->uniqueID.startsWith(QStringLiteral("usb-%1-").arg(port))) << qPrintable(device->uniqueID);
-        auto captureDevice = CaptureDevice::create(*device);
+        auto captureDevice = CaptureDevice::create(*device, CaptureDevice::Requests::atOnce);
         ASSERT_TRUE(captureDevice && captureDevice->controller) << qPrintable(port);
         captureDevice->controller->brightness.get()->setValue(float(values[i]));
         opened.push_back(std::move(captureDevice));

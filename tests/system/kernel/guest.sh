@@ -153,9 +153,10 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
         cat "$task/stack" 2>/dev/null
       done >"$results/app-stuck.log" 2>&1
       kill -KILL "$app" 2>/dev/null
+      # A thread in an uninterruptible wait outlives even KILL; waiting for it would hold the guest.
+      for _ in $(seq 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.5; done
     fi
-    wait "$app"
-    app_status=$?
+    if kill -0 "$app" 2>/dev/null; then app_status=137; else wait "$app"; app_status=$?; fi
   else
     wait "$app"
     app_status=$?
