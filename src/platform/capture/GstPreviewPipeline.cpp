@@ -159,8 +159,16 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
         return false;
     // decodebin passes raw frames through and decodes Motion-JPEG; one buffer at the sink, the
     // newest, and no clock: a preview shows what is there now rather than catching up.
-    const QByteArray description = m_source + " name=source ! decodebin ! videoconvert ! video/x-raw,format=BGRx "
-                                              "! appsink name=sink max-buffers=1 drop=true sync=false";
+    // A camera's node offers many sizes and v4l2src takes the largest: a 4K webcam would stream
+    // 4K for a preview a few hundred pixels wide. The caps list the sizes up to 1280x720 first,
+    // and any other size after them for a camera that has none of those.
+    const QByteArray preferSmaller = m_source.startsWith("v4l2src")
+        ? QByteArray(" ! video/x-raw,width=(int)[1,1280],height=(int)[1,720];"
+                     "image/jpeg,width=(int)[1,1280],height=(int)[1,720];video/x-raw;image/jpeg")
+        : QByteArray();
+    const QByteArray description = m_source + " name=source" + preferSmaller
+                                   + " ! decodebin ! videoconvert ! video/x-raw,format=BGRx "
+                                     "! appsink name=sink max-buffers=1 drop=true sync=false";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.constData(), &error);
     if (error) {

@@ -199,6 +199,9 @@ TEST(VividPreview, ThePreviewShowsTheCamerasTestPattern)
     EXPECT_EQ(preview.view.statusLine(), QString());
     const QSize size = preview.view.captureSession.videoSink()->videoSize();
     std::printf("the stream's frames: %dx%d\n", size.width(), size.height());
+    // vivid offers sizes up to 3840x2160 and v4l2src would take the largest; the preview asks
+    // for one no larger than 1280x720 when the camera has such a size.
+    EXPECT_TRUE(size.width() <= 1280 && size.height() <= 720) << size.width() << "x" << size.height();
 
     // Eight vertical bars, left to right.
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
