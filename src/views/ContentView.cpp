@@ -1,6 +1,7 @@
 #include "views/ContentView.h"
 
 #include "model/DevicesManager.h"
+#include "platform/desktop/DefaultsStore.h"
 #include "settings/ProfileManager.h"
 #include "views/CameraPreview.h"
 #include "views/ProfileSelector.h"
@@ -35,6 +36,12 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
 
+    m_storeFailureNotice = new QLabel(column);
+    m_storeFailureNotice->setObjectName(QStringLiteral("storeFailureNotice"));
+    m_storeFailureNotice->setWordWrap(true);
+    m_storeFailureNotice->hide();
+    m_column->addWidget(m_storeFailureNotice);
+
     auto* pickerRow = new QHBoxLayout;
     auto* pickerLabel = new QLabel(tr("Camera"), column);
     m_picker = new QComboBox(column);
@@ -65,6 +72,10 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
     m_profileSelector->setFixedSize(kProfileSelectorSize);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
+
+    // The store publishes its first failure once and keeps it, so the notice appears once.
+    m_storeFailure = DefaultsStore::standard().writeFailure.subscribe(
+        [this](const std::optional<QString>& reason) { showStoreFailure(reason); });
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);
     connect(&m_manager, &ObservableObject::objectWillChange, this, &ContentView::scheduleRefresh);
@@ -172,4 +183,12 @@ void ContentView::pickCamera(int index)
     if (index < 0 || index >= m_pickerDevices.size())
         return;
     m_manager.setSelectedDevice(m_pickerDevices[index]);
+}
+
+void ContentView::showStoreFailure(const std::optional<QString>& reason)
+{
+    // Preferences and profiles still work for this run; the user must know they will not last.
+    m_storeFailureNotice->setText(reason ? tr("Settings cannot be saved: %1. Changes last only until Corvane quits.").arg(*reason)
+                                         : QString());
+    m_storeFailureNotice->setVisible(reason.has_value());
 }

@@ -1,10 +1,14 @@
 #include "platform/desktop/DefaultsStore.h"
 
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMetaType>
 
 #include <utility>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDefaults, "corvane.desktop.defaults")
 
 std::unique_ptr<DefaultsStore>& standardStore()
 {
@@ -88,6 +92,8 @@ void DefaultsStore::useFile(const QString& iniFilePath)
     // Re-pointed in place: whoever already holds standard() keeps a valid reference.
     store->m_settings->sync();
     store->m_settings = openFile(iniFilePath);
+    if (store->writeFailure.get())
+        store->writeFailure = std::nullopt;
 }
 
 bool DefaultsStore::contains(const QString& key) const
@@ -142,34 +148,76 @@ std::optional<QByteArray> DefaultsStore::dataForKey(const QString& key) const
     return std::nullopt;
 }
 
-void DefaultsStore::setBool(const QString& key, bool value)
+bool DefaultsStore::setBool(const QString& key, bool value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setDouble(const QString& key, double value)
+bool DefaultsStore::setDouble(const QString& key, double value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setString(const QString& key, const QString& value)
+bool DefaultsStore::setString(const QString& key, const QString& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setData(const QString& key, const QByteArray& value)
+bool DefaultsStore::setData(const QString& key, const QByteArray& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setObject(const QString& key, const QVariant& value)
+bool DefaultsStore::setObject(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::remove(const QString& key)
+bool DefaultsStore::remove(const QString& key)
 {
     m_settings->remove(key);
+    return writeThrough();
+}
+
+bool DefaultsStore::writeThrough()
+{
+    m_settings->sync();
+    // A FormatError comes from reading a damaged file; the write that follows replaces it, so
+    // only an AccessError means the file could not be written (or read back before writing).
+    if (m_settings->status() != QSettings::AccessError)
+        return true;
+    if (!writeFailure.get()) {
+        const QString reason = describeWriteFailure();
+        qCWarning(lcDefaults).noquote() << "Settings cannot be saved:" << reason;
+        writeFailure = reason;
+    }
+    return false;
+}
+
+// QSettings reports only that access failed; the file system says why, in words a user can act
+// on. A full disk (or a file size limit) leaves everything looking writable.
+QString DefaultsStore::describeWriteFailure() const
+{
+    const QFileInfo file(m_settings->fileName());
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath())
+        folder = QFileInfo(folder.absolutePath());
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("%1 is not a folder").arg(folder.absoluteFilePath());
+    if (!file.exists() && !folder.isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(folder.absoluteFilePath());
+    if (file.exists() && !file.isReadable())
+        return QStringLiteral("the file %1 cannot be read").arg(file.absoluteFilePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file %1 is read-only").arg(file.absoluteFilePath());
+    if (file.exists() && !QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(file.absolutePath());
+    return QStringLiteral("writing %1 failed; the disk may be full").arg(file.absoluteFilePath());
 }
 
 void DefaultsStore::sync()
