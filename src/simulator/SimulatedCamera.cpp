@@ -109,6 +109,7 @@ struct SimulatedCamera::State {
     int opens = 0;
     int closes = 0;
     int released = 0;
+    int created = 0;
     std::shared_ptr<const SimulatedDeviceHandle> handle;
     mutable SyntheticPicture picture;
 
@@ -320,6 +321,7 @@ PlatformCaptureDevice SimulatedCamera::platformDevice()
 
 std::shared_ptr<UsbInterface> SimulatedCamera::createInterface(uint8_t interfaceNumber)
 {
+    ++d->created;
     return std::make_shared<SimulatedUsbInterface>(weak_from_this(), interfaceNumber);
 }
 
@@ -393,6 +395,7 @@ void SimulatedCamera::stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selec
         d->stallRules.push_back({bRequest, unit, selector, count});
 }
 
+void SimulatedCamera::clearStalledRequests() { d->stallRules.clear(); }
 void SimulatedCamera::stallAllRequests(bool stall) { d->stallAll = stall; }
 bool SimulatedCamera::stallsAllRequests() const { return d->stallAll; }
 void SimulatedCamera::setRequiresOpenAroundRequest(bool required) { d->requiresOpen = required; }
@@ -402,6 +405,7 @@ void SimulatedCamera::setResponseDelay(std::chrono::milliseconds delay) { d->del
 int SimulatedCamera::openCount() const { return d->opens; }
 int SimulatedCamera::closeCount() const { return d->closes; }
 int SimulatedCamera::interfacesReleased() const { return d->released; }
+int SimulatedCamera::interfacesCreated() const { return d->created; }
 
 UsbError SimulatedCamera::claimInterface()
 {

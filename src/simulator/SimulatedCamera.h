@@ -91,6 +91,7 @@ public:
     // selector stall (count < 0: all of them, from now on). A response delay blocks the caller
     // before every answer, as a slow camera blocks a synchronous transfer.
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
+    void clearStalledRequests(); // every stallRequest rule ends, spent or not
     void stallAllRequests(bool stall); // as if unplugged
     bool stallsAllRequests() const;
     // From now on the camera reports this configuration block (to try malformed descriptors);
@@ -103,6 +104,7 @@ public:
     int openCount() const;
     int closeCount() const;
     int interfacesReleased() const;
+    int interfacesCreated() const; // every interface object handed out must be released once
 
     // What an interface object reports to its camera: a claim (open), its end (close), and the
     // object going away. A claim while another is held answers Busy; a close without one NotOpen.

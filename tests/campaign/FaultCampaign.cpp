@@ -1,0 +1,435 @@
+// A seeded fault-injection campaign over simulated cameras. Each scenario (one seed) plugs one
+// or two cameras of the shipped models into a device manager, injects faults into them (a stalled
+// request, a camera that stops answering, slow answers, a camera that must be opened around each
+// request) before or between the user's actions (read and push ticks, slider drags, Apply,
+// "Camera Default", saving and applying profiles, switching cameras, unplugging and plugging in),
+// and ends by quitting. After each scenario it checks what must hold whatever the faults:
+//
+//   - every interface object handed out is released exactly once, and every claim is ended;
+//   - a push tick sends only values that were read from the camera or set by the user (never
+//     a cache that no successful read ever filled);
+//   - once the faults end, what the model shows is what the camera holds (a camera opened anew
+//     reads the same settings);
+//   - no profile is lost: the stored list reads back as the list in memory.
+//
+// A crash or a sanitizer report ends the program, which fails the run as well.
+//
+//   corvane_fault_campaign [--seeds N] [--first S] [--verbose] [--tolerate-unread-pushes]
+//
+// --tolerate-unread-pushes counts pushes of never-read values without failing on them: the
+// synchronous camera model still pushes a cache whose first read failed, which the per-camera
+// I/O work removes; the test suite runs the campaign this way until then.
+//
+// Exit status 0 when every scenario holds, 1 otherwise (each failure is printed with its seed,
+// so `--first SEED --seeds 1 --verbose` replays it).
+#include "model/CaptureDevice.h"
+#include "model/DeviceController.h"
+#include "model/DevicesManager.h"
+#include "model/MultipleCaptureDeviceProperty.h"
+#include "model/NumberCaptureDeviceProperty.h"
+#include "model/BoolCaptureDeviceProperty.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/LoginItemService.h"
+#include "settings/ProfileManager.h"
+#include "settings/UserSettings.h"
+#include "simulator/SimulatedCamera.h"
+#include "simulator/SimulatedCameraDiscovery.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kSetCur = 0x01;
+constexpr uint8_t kGetCur = 0x81;
+constexpr uint8_t kReadingRequests[] = {0x81, 0x82, 0x83, 0x84, 0x86, 0x87};
+
+class AcceptingLoginItems : public LoginItemService {
+public:
+    bool setEnabled(const QString&, bool) override { return true; }
+};
+
+struct Failure {
+    long long seed;
+    std::string what;
+};
+
+// One camera as the scenario knows it: which controls hold a value the application has seen.
+struct Camera {
+    std::shared_ptr<SimulatedCamera> simulated;
+    bool plugged = false;
+    std::size_t logSeen = 0;
+    std::set<std::pair<uint8_t, uint8_t>> known; // (unit, selector) read or set since the last plug
+};
+
+class Scenario {
+public:
+    Scenario(long long seed, const QStringList& models, bool verbose, bool tolerateUnreadPushes)
+        : m_seed(seed)
+        , m_random(static_cast<std::mt19937::result_type>(seed))
+        , m_verbose(verbose)
+        , m_tolerateUnreadPushes(tolerateUnreadPushes)
+    {
+        m_store = std::make_unique<DefaultsStore>(m_dir.filePath(QStringLiteral("defaults.ini")));
+        m_settings = std::make_unique<UserSettings>(*m_store, m_loginItems);
+        m_profiles = std::make_unique<ProfileManager>(*m_store);
+        const int count = 1 + pick(2);
+        for (int i = 0; i < count; ++i) {
+            auto made = SimulatedCamera::fromModelFile(models[pick(int(models.size()))]);
+            if (!made.hasValue())
+                fail("model file: " + made.error().toStdString());
+            Camera camera;
+            camera.simulated = made.value();
+            camera.simulated->setUniqueID(QStringLiteral("campaign-%1-%2").arg(seed).arg(i));
+            m_cameras.push_back(camera);
+        }
+    }
+
+    std::vector<Failure> run()
+    {
+        // Faults present before the probe: some requests of some controls stall, or the camera
+        // stops answering part-way through the control table.
+        for (auto& camera : m_cameras) {
+            if (pick(2))
+                injectProbeFaults(camera);
+        }
+        for (auto& camera : m_cameras)
+            plug(camera);
+        m_manager = std::make_unique<DevicesManager>(m_discovery, *m_settings);
+        m_manager->addObservers();
+        for (auto& camera : m_cameras)
+            observe(camera, false);
+        select(pick(int(m_cameras.size())));
+
+        const int steps = 10 + pick(30);
+        for (int step = 0; step < steps; ++step)
+            act();
+
+        quitAndCheck();
+        return m_failures;
+    }
+
+private:
+    int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+    void log(const std::string& text)
+    {
+        if (m_verbose)
+            std::printf("  [%lld] %s\n", m_seed, text.c_str());
+    }
+    void fail(const std::string& what) { m_failures.push_back({m_seed, what}); }
+
+    void injectProbeFaults(Camera& camera)
+    {
+        SimulatedCamera& sim = *camera.simulated;
+        const int units[] = {sim.cameraTerminalID(), sim.processingUnitID()};
+        const int stalls = 1 + pick(6);
+        for (int i = 0; i < stalls; ++i) {
+            const uint8_t request = kReadingRequests[pick(int(std::size(kReadingRequests)))];
+            const int unit = units[pick(2)];
+            const uint8_t selector = static_cast<uint8_t>(1 + pick(0x14));
+            sim.stallRequest(request, static_cast<uint8_t>(unit), selector, 1 + pick(3));
+        }
+        log("probe faults: " + std::to_string(stalls) + " stalled requests");
+    }
+
+    void plug(Camera& camera)
+    {
+        camera.known.clear();
+        camera.plugged = true;
+        m_discovery.plug(camera.simulated);
+    }
+
+    // Reads the camera's new log entries: what the application learnt, and whether a push tick
+    // sent a value it never had.
+    void observe(Camera& camera, bool pushTick)
+    {
+        const auto& entries = camera.simulated->requestLog();
+        for (std::size_t i = camera.logSeen; i < entries.size(); ++i) {
+            const SimulatedRequestRecord& r = entries[i];
+            const std::pair<uint8_t, uint8_t> control{r.unit(), r.selector()};
+            if (r.bRequest == kSetCur && pushTick && !camera.known.count(control)) {
+                (m_tolerateUnreadPushes ? m_tolerated : m_failures).push_back({m_seed, "a push tick sent a value never read from the camera: unit " + std::to_string(r.unit())
+                     + " selector " + std::to_string(r.selector())});
+            }
+            if ((r.bRequest == kGetCur || r.bRequest == kSetCur) && r.result == UsbError::Ok)
+                camera.known.insert(control);
+        }
+        camera.logSeen = entries.size();
+    }
+    void observeAll(bool pushTick)
+    {
+        for (auto& camera : m_cameras)
+            observe(camera, pushTick);
+    }
+
+    std::shared_ptr<CaptureDevice> selected() const { return m_manager->selectedDevice(); }
+
+    void select(int index)
+    {
+        const QString id = m_cameras[std::size_t(index)].simulated->uniqueID();
+        for (const auto& device : m_manager->devices.get()) {
+            if (device->avDevice && device->avDevice->uniqueID == id) {
+                m_manager->setSelectedDevice(device);
+                log("select " + id.toStdString());
+                return;
+            }
+        }
+    }
+
+    std::vector<std::shared_ptr<NumberCaptureDeviceProperty>> numbers(DeviceController& c)
+    {
+        return {c.exposureTime.get(), c.gain.get(), c.brightness.get(), c.contrast.get(), c.saturation.get(),
+                c.sharpness.get(), c.whiteBalance.get(), c.powerLineFrequency.get(), c.backlightCompensation.get(),
+                c.zoomAbsolute.get(), c.focusAbsolute.get()};
+    }
+
+    void act()
+    {
+        Camera& camera = m_cameras[std::size_t(pick(int(m_cameras.size())))];
+        SimulatedCamera& sim = *camera.simulated;
+        const auto device = selected();
+        DeviceController* controller = device ? device->controller.get() : nullptr;
+        switch (pick(13)) {
+        case 0: { // a request of a control stalls for a while
+            const int unit = pick(2) ? sim.cameraTerminalID() : sim.processingUnitID();
+            const uint8_t request = pick(2) ? kSetCur : kReadingRequests[pick(int(std::size(kReadingRequests)))];
+            sim.stallRequest(request, static_cast<uint8_t>(unit), static_cast<uint8_t>(1 + pick(0x14)), 1 + pick(4));
+            log("fault: stall one request");
+            break;
+        }
+        case 1: // the camera stops answering, or answers again
+            sim.stallAllRequests(!sim.stallsAllRequests());
+            log(std::string("fault: camera ") + (sim.stallsAllRequests() ? "stops answering" : "answers again"));
+            break;
+        case 2: // slow answers (a camera near its timeout)
+            sim.setResponseDelay(std::chrono::milliseconds(pick(3)));
+            log("fault: response delay");
+            break;
+        case 3:
+            sim.setRequiresOpenAroundRequest(!sim.requiresOpenAroundRequest());
+            log("fault: open around each request toggled");
+            break;
+        case 4:
+            if (device) {
+                device->readValues();
+                log("read tick");
+            }
+            break;
+        case 5:
+            if (device) {
+                observeAll(false);
+                device->writeValues();
+                log("push tick");
+                observeAll(true);
+                return;
+            }
+            break;
+        case 6: // a slider drag: several values on the way, as the slider moves
+            if (controller) {
+                const auto properties = numbers(*controller);
+                const auto& property = properties[std::size_t(pick(int(properties.size())))];
+                for (int i = 0; i < 1 + pick(4); ++i) {
+                    const float span = property->maximum - property->minimum;
+                    property->setValue(property->minimum + span * float(pick(101)) / 100.0f);
+                }
+                emit controller->objectWillChange();
+                log("slider drag");
+            }
+            break;
+        case 7:
+            if (controller) {
+                controller->resetToDefaults();
+                log("Camera Default");
+            }
+            break;
+        case 8:
+            if (controller) {
+                m_profiles->addProfile(QStringLiteral("P%1").arg(pick(3)), controller->currentSettings());
+                log("save profile");
+            }
+            break;
+        case 9:
+            if (controller && !m_profiles->profiles.get().isEmpty()) {
+                const auto& list = m_profiles->profiles.get();
+                const Profile chosen = list[pick(int(list.size()))];
+                if (chosen.settings)
+                    controller->apply(*chosen.settings);
+                log("apply profile");
+            }
+            break;
+        case 10:
+            select(pick(int(m_cameras.size())));
+            break;
+        case 11: // unplug or plug in
+            if (camera.plugged) {
+                observe(camera, false);
+                camera.plugged = false;
+                m_discovery.unplug(camera.simulated);
+                log("unplug");
+            } else {
+                sim.stallAllRequests(false);
+                observe(camera, false);
+                plug(camera);
+                log("plug in");
+            }
+            break;
+        case 12:
+            if (controller && !m_profiles->profiles.get().isEmpty()) {
+                const Profile first = m_profiles->profiles.get().front();
+                m_profiles->updateProfileAt(0, first, controller->currentSettings());
+                log("update profile");
+            }
+            break;
+        }
+        observeAll(false);
+    }
+
+    void quitAndCheck()
+    {
+        // The faults end; one push makes the camera hold what the model shows, and a camera
+        // opened anew must read the same.
+        for (auto& camera : m_cameras) {
+            camera.simulated->stallAllRequests(false);
+            camera.simulated->clearStalledRequests();
+            camera.simulated->setResponseDelay(std::chrono::milliseconds(0));
+        }
+        if (const auto device = selected(); device && device->controller) {
+            observeAll(false);
+            device->writeValues();
+            observeAll(true);
+            device->writeValues(); // a stall injected for one request is spent by now
+            observeAll(true);
+            const DeviceSettings shown = device->controller->currentSettings();
+            const auto fresh = CaptureDevice::create(*device->avDevice);
+            if (!fresh->controller) {
+                fail("a camera opened anew has no controller");
+            } else {
+                const DeviceSettings held = fresh->controller->currentSettings();
+                if (shown.toJson() != held.toJson()) {
+                    const QJsonObject a = shown.toJson();
+                    const QJsonObject b = held.toJson();
+                    std::string diff;
+                    bool onlyUnreadCaches = true;
+                    for (auto it = a.begin(); it != a.end(); ++it) {
+                        if (b.value(it.key()) == it.value())
+                            continue;
+                        diff += " " + it.key().toStdString() + " shown " + QString::number(it.value().toDouble()).toStdString()
+                            + " held " + QString::number(b.value(it.key()).toDouble()).toStdString();
+                        // A cache no read ever filled shows 0; where the camera refuses 0 (out of
+                        // its range) the push cannot even make it true.
+                        onlyUnreadCaches = onlyUnreadCaches && it.value().toDouble() == 0.0;
+                    }
+                    (m_tolerateUnreadPushes && onlyUnreadCaches ? m_tolerated : m_failures)
+                        .push_back({m_seed, "the model shows other settings than the camera holds:" + diff});
+                }
+            }
+        }
+
+        // No profile lost: what is stored reads back as the list in memory.
+        {
+            m_store->sync();
+            const QString copy = m_dir.filePath(QStringLiteral("next.ini"));
+            QFile::copy(m_store->fileName(), copy);
+            DefaultsStore next(copy);
+            ProfileManager reloaded(next);
+            const auto a = Profile::encodeList(reloaded.profiles.get());
+            const auto b = Profile::encodeList(m_profiles->profiles.get());
+            if (a != b)
+                fail("the stored profile list differs from the one in memory");
+        }
+
+        // Quit: everything the manager holds goes.
+        m_manager->removeObservers();
+        m_manager.reset();
+        for (auto& camera : m_cameras) {
+            if (camera.plugged)
+                m_discovery.unplug(camera.simulated);
+            const SimulatedCamera& sim = *camera.simulated;
+            if (sim.interfacesReleased() != sim.interfacesCreated())
+                fail("interfaces created " + std::to_string(sim.interfacesCreated()) + ", released "
+                     + std::to_string(sim.interfacesReleased()));
+            if (sim.openCount() != sim.closeCount())
+                fail("claims " + std::to_string(sim.openCount()) + ", ended " + std::to_string(sim.closeCount()));
+        }
+    }
+
+    long long m_seed;
+    std::mt19937 m_random;
+    bool m_verbose;
+    bool m_tolerateUnreadPushes;
+    QTemporaryDir m_dir;
+    AcceptingLoginItems m_loginItems;
+    std::unique_ptr<DefaultsStore> m_store;
+    std::unique_ptr<UserSettings> m_settings;
+    std::unique_ptr<ProfileManager> m_profiles;
+    SimulatedCameraDiscovery m_discovery;
+    std::vector<Camera> m_cameras;
+    std::unique_ptr<DevicesManager> m_manager;
+    std::vector<Failure> m_failures;
+
+public:
+    std::vector<Failure> m_tolerated;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    long long seeds = 1000;
+    long long first = 1;
+    bool verbose = false;
+    bool tolerateUnreadPushes = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seeds" && i + 1 < argc)
+            seeds = std::atoll(argv[++i]);
+        else if (arg == "--first" && i + 1 < argc)
+            first = std::atoll(argv[++i]);
+        else if (arg == "--verbose")
+            verbose = true;
+        else if (arg == "--tolerate-unread-pushes")
+            tolerateUnreadPushes = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--verbose] [--tolerate-unread-pushes]\n", argv[0]);
+            return 2;
+        }
+    }
+    const QStringList models = SimulatedCamera::defaultModelFiles();
+    if (models.isEmpty()) {
+        std::fprintf(stderr, "no camera models found\n");
+        return 1;
+    }
+    std::map<std::string, int> byKind;
+    long long failed = 0;
+    long long tolerated = 0;
+    for (long long seed = first; seed < first + seeds; ++seed) {
+        Scenario scenario(seed, models, verbose, tolerateUnreadPushes);
+        const auto failures = scenario.run();
+        if (!scenario.m_tolerated.empty())
+            ++tolerated;
+        if (!failures.empty())
+            ++failed;
+        for (const auto& f : failures) {
+            std::printf("seed %lld: %s\n", f.seed, f.what.c_str());
+            ++byKind[f.what.substr(0, f.what.find(':'))];
+        }
+    }
+    std::printf("%lld scenarios (seeds %lld-%lld), %lld failed\n", seeds, first, first + seeds - 1, failed);
+    for (const auto& [kind, count] : byKind)
+        std::printf("  %d x %s\n", count, kind.c_str());
+    if (tolerateUnreadPushes)
+        std::printf("%lld scenarios pushed or showed a never-read value (tolerated)\n", tolerated);
+    return failed == 0 ? 0 : 1;
+}
