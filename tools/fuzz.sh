@@ -80,7 +80,8 @@ for source in ${sources[$target]}; do
 done
 "$cxx" "${flags[@]}" "${objects[@]}" "${libs[@]}" -o "$out/${target}_fuzzer"
 
-options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$out/" -print_final_stats=1)
+# libFuzzer exits 77 on a finding by default, which ctest would report as a skip.
+options=(-error_exitcode=1 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$out/" -print_final_stats=1)
 if [ "$seconds" != 0 ]; then options+=(-max_total_time="$seconds"); fi
 if [ -n "${FUZZ_RUNS:-}" ]; then options+=(-runs="$FUZZ_RUNS"); fi
 if [ -f "$root/fuzz/$target.dict" ]; then options+=(-dict="$root/fuzz/$target.dict"); fi
