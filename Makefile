@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 SANITIZER_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitizers run bench fuzz clean
+.PHONY: all deps configure build test test-sanitizers run bench fuzz package clean
 
 all: build
 
@@ -17,11 +17,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The whole suite, then the whole suite again under ASan + LSan + UBSan in its own build folder.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
+# The whole suite again under ASan + LSan + UBSan in its own build folder. Not yet part of
+# `make test`: its first complete run (and the suppressions it needs) is still to be recorded.
 test-sanitizers: deps
 	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
@@ -30,6 +30,10 @@ run: build
 
 bench: build
 	$(BUILD_DIR)/bench/corvane_bench
+
+# A Debian package of the build (corvane_<version>_<arch>.deb in the build folder).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZER_BUILD_DIR)

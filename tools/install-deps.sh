@@ -11,6 +11,10 @@ packages=(
   qt6-gtk-platformtheme
   # Qt Multimedia's GStreamer backend for real cameras' preview
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # the preview's own pipeline on a camera's exact capture node
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the preview CPU measurement's reference pipeline (gst-launch-1.0, ximagesink)
+  gstreamer1.0-tools gstreamer1.0-x
   # USB and kernel interfaces
   libusb-1.0-0-dev linux-libc-dev
   # tests and benchmarks
@@ -21,6 +25,8 @@ packages=(
   desktop-file-utils libglib2.0-bin
   # the real-kernel camera test: an emulated machine, its initramfs, udev as on a desktop
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils udev
+  # translations (lrelease at build time), the Debian package and its checks
+  qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools dpkg-dev lintian appstream
   # sanitizer runtime for the fuzz target
   libclang-rt-14-dev
 )

@@ -27,28 +27,33 @@ cp "$busybox" "$work/bin/busybox"
 cp "$here/tests/system/kernel/init.sh" "$work/init"
 chmod +x "$work/init"
 
-# The modules and everything they need, in dependency order, each once.
+# The modules and everything they need, in dependency order, each once, loaded at boot.
 wanted=(virtio_pci 9pnet_virtio 9p configfs libcomposite usb_f_uvc usbip-vudc vhci-hcd uvcvideo)
-: >"$work/modules/order"
 declare -A seen
-for m in "${wanted[@]}"; do
-  while read -r kind path _; do
-    [ "$kind" = insmod ] || continue
-    name="$(basename "$path")"
-    name="${name%.xz}"
-    name="${name%.zst}"
-    name="${name%.gz}"
-    [ -n "${seen[$name]:-}" ] && continue
-    seen[$name]=1
-    case "$path" in
-      *.xz) xz -dc "$path" >"$work/modules/$name" ;;
-      *.zst) zstd -dqc "$path" >"$work/modules/$name" ;;
-      *.gz) gzip -dc "$path" >"$work/modules/$name" ;;
-      *) cp "$path" "$work/modules/$name" ;;
-    esac
-    echo "$name" >>"$work/modules/order"
-  done < <(modprobe -d "$kroot" -S "$version" --show-depends "$m")
-done
+add_modules() { # add_modules LIST_FILE MODULE...
+  local list="$1" m kind path name
+  shift
+  : >"$list"
+  for m in "$@"; do
+    while read -r kind path _; do
+      [ "$kind" = insmod ] || continue
+      name="$(basename "$path")"
+      name="${name%.xz}"
+      name="${name%.zst}"
+      name="${name%.gz}"
+      [ -n "${seen[$name]:-}" ] && continue
+      seen[$name]=1
+      case "$path" in
+        *.xz) xz -dc "$path" >"$work/modules/$name" ;;
+        *.zst) zstd -dqc "$path" >"$work/modules/$name" ;;
+        *.gz) gzip -dc "$path" >"$work/modules/$name" ;;
+        *) cp "$path" "$work/modules/$name" ;;
+      esac
+      echo "$name" >>"$list"
+    done < <(modprobe -d "$kroot" -S "$version" --show-depends "$m")
+  done
+}
+add_modules "$work/modules/order" "${wanted[@]}"
 
 (cd "$work" && find . -print0 | cpio --null -o -H newc --quiet | gzip -1) >"$out.tmp"
 mv "$out.tmp" "$out"

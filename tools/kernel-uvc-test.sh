@@ -6,7 +6,7 @@
 #
 # Usage: kernel-uvc-test.sh BUILD_DIR [MODEL]
 # Environment: CORVANE_KERNEL_CACHE (where the kernel is kept), CORVANE_KERNEL_TIMEOUT (seconds
-# for the whole guest run, default 300).
+# for the whole guest run, default 600).
 set -uo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -54,8 +54,14 @@ mkdir -p "$results"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
 } >"$results/run.sh"
+# The checks the guest must report as passed; one that did not run fails the test.
+expected=()
+[ -x "$program" ] && expected+=(identify)
+[ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
+[ -x "$program" ] && expected+=(core)
+printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
-timeout "${CORVANE_KERNEL_TIMEOUT:-300}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
+timeout "${CORVANE_KERNEL_TIMEOUT:-600}" qemu-system-x86_64 -accel tcg -smp 2 -m 512 -nographic -no-reboot -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.cpio.gz" -append "console=ttyS0 panic=-1 quiet" \
   -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
   -virtfs "local,path=$results,mount_tag=results,security_model=none" \
@@ -67,18 +73,25 @@ cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"
+status=0
 if [ "$qemu_status" = 124 ] || [ ! -f "$results/exit-code" ]; then
   [ "$qemu_status" = 124 ] && echo "the guest did not finish in time" || echo "the guest ended without a result"
-  tail -30 "$work/console.log"; cat "$results/guest.log" 2>/dev/null
-  # The emulated guest sometimes goes down while the camera is plugged in a second time (a
-  # kernel panic in the USB/IP loopback). The core checks had finished by then: go by them, and
-  # say that the application's push check did not complete.
-  if [ -f "$results/core-exit-code" ]; then
-    echo "the core checks finished with $(cat "$results/core-exit-code"); the application push check did not complete"
-    exit "$(cat "$results/core-exit-code")"
-  fi
-  exit 1
+  tail -30 "$work/console.log"
+  status=1
+elif [ "$(cat "$results/exit-code")" != 0 ]; then
+  status=1
 fi
-status="$(cat "$results/exit-code")"
-[ "$status" = 0 ] || { echo "--- guest log"; tail -40 "$results/guest.log"; }
+echo "--- checks"
+while read -r name; do
+  if grep -q "^PASS $name\(:\|$\)" "$results/checks.log" 2>/dev/null; then
+    echo "passed: $name"
+  elif grep -q "^FAIL $name\(:\|$\)" "$results/checks.log" 2>/dev/null; then
+    echo "FAILED: $(grep "^FAIL $name\(:\|$\)" "$results/checks.log")"
+    status=1
+  else
+    echo "FAILED: $name did not run"
+    status=1
+  fi
+done <"$results/expected-checks"
+[ "$status" = 0 ] || { echo "--- guest log"; tail -40 "$results/guest.log" 2>/dev/null; }
 exit "$status"

@@ -1,6 +1,12 @@
 #include "app/ApplicationMain.h"
+#include "model/CameraProfileApplier.h"
 #include "model/DevicesManager.h"
 #include "platform/desktop/ApplicationInstance.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/DefaultsStoreWatcher.h"
+#include "platform/desktop/SystemSleepWatcher.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "simulator/SimulatedCamera.h"
@@ -10,6 +16,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTextStream>
 #include <QTimer>
 
@@ -30,24 +39,12 @@ QStringList normalisedArguments(const QStringList& arguments)
 
 std::unique_ptr<CameraDiscovery> simulatedCameras(const QStringList& requested)
 {
-    QStringList files;
-    for (const QString& value : requested) {
-        if (value.isEmpty())
-            files << SimulatedCamera::defaultModelFiles();
-        else
-            files << value;
-    }
-    auto discovery = std::make_unique<SimulatedCameraDiscovery>();
+    QStringList problems;
+    auto discovery = SimulatedCameraDiscovery::fromRequests(requested, problems);
+    // One bad file costs its camera only; the rest of the application starts.
     QTextStream err(stderr);
-    for (const QString& file : files) {
-        auto camera = SimulatedCamera::fromModelFile(file);
-        if (!camera) {
-            // One bad file costs its camera only; the rest of the application starts.
-            err << QCoreApplication::translate("main", "Corvane: cannot simulate a camera from %1: %2").arg(file, camera.error()) << '\n';
-            continue;
-        }
-        discovery->plug(camera.value());
-    }
+    for (const QString& problem : problems)
+        err << QCoreApplication::translate("main", "Corvane: %1").arg(problem) << '\n';
     err.flush();
     return discovery;
 }
@@ -63,6 +60,16 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     QApplication::setDesktopFileName(QStringLiteral(CORVANE_BUNDLE_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/corvane.png")));
 
+    // The window speaks the desktop's language where a translation ships (LANG, LC_MESSAGES,
+    // LANGUAGE); Qt's own texts (message box buttons) follow where the system has them.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("corvane"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
         "main", "Adjusts the picture controls of USB Video Class webcams and shows their live picture."));
@@ -77,8 +84,11 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     parser.addOption(simulate);
     parser.process(normalisedArguments(QCoreApplication::arguments()));
 
-    // The login launcher sees the application running by this name on the session bus.
-    const ApplicationInstance instance(QStringLiteral(CORVANE_BUNDLE_ID));
+    // The login launcher sees the application running by this name on the session bus. A
+    // second start hands over to the running instance, which brings its window forward.
+    ApplicationInstance instance(QStringLiteral(CORVANE_BUNDLE_ID));
+    if (!instance.ownsName() && instance.activateRunningInstance())
+        return 0;
 
     // The real cameras first, then any simulated ones, in the picker's order.
     auto discovery = std::make_unique<CompositeCameraDiscovery>();
@@ -87,9 +97,25 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
         discovery->addBackend(simulatedCameras(parser.values(simulate)));
     DevicesManager::setSharedDiscovery(std::move(discovery));
 
+    // corvanectl writes the same store while the application runs: take in its profiles and
+    // cameras' own profiles as soon as it has written them.
+    DefaultsStoreWatcher storeWatcher(DefaultsStore::standard());
+    QObject::connect(&storeWatcher, &DefaultsStoreWatcher::changed, &ProfileManager::shared(), &ProfileManager::reload);
+    QObject::connect(&storeWatcher, &DefaultsStoreWatcher::changed, &CameraProfileAssignments::shared(),
+                     &CameraProfileAssignments::reload);
+
+    // Each camera's own profile, when it appears (also the cameras present now, as at login) and
+    // when the system wakes from sleep.
+    SystemSleepWatcher sleepWatcher;
+    std::unique_ptr<CameraProfileApplier> applier;
+
     AppDelegate delegate;
-    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch] {
+    QObject::connect(&instance, &ApplicationInstance::activationRequested, &delegate, &AppDelegate::bringWindowToFront);
+    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch, &applier, &sleepWatcher] {
         delegate.applicationDidFinishLaunching();
+        applier = std::make_unique<CameraProfileApplier>(DevicesManager::shared(), ProfileManager::shared(),
+                                                         CameraProfileAssignments::shared());
+        QObject::connect(&sleepWatcher, &SystemSleepWatcher::resumed, applier.get(), &CameraProfileApplier::applyToAll);
         if (afterLaunch)
             afterLaunch(delegate);
     });

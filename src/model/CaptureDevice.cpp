@@ -4,12 +4,14 @@
 
 namespace {
 
-std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device)
+std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device, std::optional<UVCError::Reason>& failure)
 {
     auto result = UVCDevice::create(device);
-    // Why the lookup failed does not matter here: the camera is listed without UVC controls.
-    if (!result)
+    // The camera is listed without UVC controls either way; the reason is kept for the window.
+    if (!result) {
+        failure = result.error().reason;
         return nullptr;
+    }
     return std::move(result).value();
 }
 
@@ -18,7 +20,7 @@ std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device)
 CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device)
     : name(device.localizedName)
     , avDevice(device)
-    , uvcDevice(openUVCDevice(device))
+    , uvcDevice(openUVCDevice(device, uvcFailure))
     , controller(DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr))
 {
 }

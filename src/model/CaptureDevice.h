@@ -25,6 +25,9 @@ public:
 
     const QString name;
     const std::optional<PlatformCaptureDevice> avDevice;
+    // Why the camera has no UVC device, so the window can say so; absent when it has one.
+    // Declared before uvcDevice, which sets it.
+    std::optional<UVCError::Reason> uvcFailure;
     // Declared before the controller, so the controller (and the controls it holds) goes first.
     const std::unique_ptr<UVCDevice> uvcDevice;
     // Present exactly when uvcDevice is present.

@@ -39,50 +39,120 @@ qsizetype ProfileManager::indexOf(const Profile& profile) const
     return profiles.get().indexOf(profile);
 }
 
-bool ProfileManager::holds(qsizetype position, const Profile& profile) const
+// The row the user chose, checked against the stored list as it is now: another program may
+// have changed the list since the row was shown, and then nothing is changed.
+bool ProfileManager::holds(const QList<Profile>& list, qsizetype position, const Profile& profile)
 {
-    const QList<Profile>& list = profiles.get();
     return position >= 0 && position < list.size() && list[position] == profile;
 }
 
 bool ProfileManager::deleteProfileAt(qsizetype position, const Profile& profile)
 {
-    if (!holds(position, profile))
-        return false;
-    QList<Profile> list = profiles.get();
-    list.removeAt(position);
-    profiles = std::move(list);
-    saveProfiles();
-    return true;
+    bool done = false;
+    changeStoredList([&](QList<Profile>& list) {
+        if (!holds(list, position, profile))
+            return false;
+        list.removeAt(position);
+        done = true;
+        return true;
+    });
+    return done;
 }
 
 bool ProfileManager::updateProfileAt(qsizetype position, const Profile& profile, const DeviceSettings& settings)
 {
-    if (!holds(position, profile))
-        return false;
-    QList<Profile> list = profiles.get();
-    list[position] = Profile(profile.name, settings);
-    profiles = std::move(list);
-    saveProfiles();
-    return true;
+    bool done = false;
+    changeStoredList([&](QList<Profile>& list) {
+        if (!holds(list, position, profile))
+            return false;
+        list[position] = Profile(profile.name, settings);
+        done = true;
+        return true;
+    });
+    return done;
 }
 
 void ProfileManager::addProfile(const QString& name, const DeviceSettings& settings)
 {
-    QList<Profile> list = profiles.get();
-    list.append(Profile(name, settings));
-    profiles = std::move(list);
-    saveProfiles();
+    changeStoredList([&](QList<Profile>& list) {
+        list.append(Profile(name, settings));
+        return true;
+    });
 }
 
 void ProfileManager::deleteProfile(const Profile& profile)
 {
-    deleteProfileAt(indexOf(profile), profile);
+    changeStoredList([&](QList<Profile>& list) {
+        const qsizetype index = list.indexOf(profile);
+        if (index < 0)
+            return false;
+        list.removeAt(index);
+        return true;
+    });
 }
 
 void ProfileManager::updateProfile(const Profile& profile, const DeviceSettings& settings)
 {
-    updateProfileAt(indexOf(profile), profile, settings);
+    changeStoredList([&](QList<Profile>& list) {
+        const qsizetype index = list.indexOf(profile);
+        if (index < 0)
+            return false;
+        list[index] = Profile(profile.name, settings);
+        return true;
+    });
+}
+
+void ProfileManager::changeStoredList(const std::function<bool(QList<Profile>&)>& change)
+{
+    const QString profilesKey = key(kProfilesKey);
+    m_lastChangeStored = m_store.updateExclusively([&] {
+        QList<Profile> list = profiles.get();
+        if (m_store.contains(profilesKey)) {
+            const auto data = m_store.dataForKey(profilesKey);
+            auto stored = data ? Profile::decodeList(*data) : std::nullopt;
+            if (stored)
+                list = std::move(*stored);
+            else
+                m_unreadableValueStored = true;
+        }
+        const bool changed = change(list);
+        // Also without a change of its own, the list held takes in what another program stored.
+        publishIfDifferent(list);
+        if (changed)
+            saveProfiles();
+    });
+}
+
+void ProfileManager::publishIfDifferent(QList<Profile> list)
+{
+    // Profiles compare by name only; the encoded lists tell a changed setting too.
+    if (Profile::encodeList(list) == Profile::encodeList(profiles.get()) && list.size() == profiles.get().size())
+        return;
+    profiles = std::move(list);
+}
+
+void ProfileManager::reload()
+{
+    m_store.sync();
+    const auto data = m_store.dataForKey(key(kProfilesKey));
+    auto stored = data ? Profile::decodeList(*data) : std::nullopt;
+    if (!stored) {
+        // Someone removed the list (or left one nobody can read); keep what is held rather
+        // than emptying the picker, and let the next save decide.
+        return;
+    }
+    publishIfDifferent(std::move(*stored));
+}
+
+std::optional<Profile> ProfileManager::profileNamed(const QString& name) const
+{
+    // Found as the list finds a profile: by name, canonically equivalent names alike.
+    Profile probe = Profile::cameraDefault();
+    probe.name = name;
+    const qsizetype index = indexOf(probe);
+    if (index < 0)
+        return std::nullopt;
+    return profiles.get().at(index);
 }
 
 void ProfileManager::saveProfiles()

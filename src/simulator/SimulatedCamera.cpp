@@ -103,6 +103,7 @@ struct SimulatedCamera::State {
     };
     std::vector<StallRule> stallRules;
     bool stallAll = false;
+    int requestsBeforeStallAll = -1; // -1: no countdown
     bool requiresOpen = false;
     bool claimed = false;
     std::chrono::milliseconds delay{0};
@@ -295,6 +296,8 @@ void SimulatedCamera::setUniqueID(const QString& uniqueID)
 
 uint16_t SimulatedCamera::vendorId() const { return d->model.vendorId; }
 uint16_t SimulatedCamera::productId() const { return d->model.productId; }
+SimulatedStreamFormat SimulatedCamera::streamFormat() const { return d->model.streamFormat; }
+QSize SimulatedCamera::streamSize() const { return d->model.streamSize; }
 
 QString SimulatedCamera::modelID() const
 {
@@ -342,6 +345,13 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
     if (hostToDevice && request.pData)
         record.data.assign(static_cast<const uint8_t*>(request.pData),
                            static_cast<const uint8_t*>(request.pData) + request.wLength);
+
+    if (d->requestsBeforeStallAll == 0) {
+        d->stallAll = true;
+        d->requestsBeforeStallAll = -1;
+    } else if (d->requestsBeforeStallAll > 0) {
+        --d->requestsBeforeStallAll;
+    }
 
     UsbError result = UsbError::Ok;
     std::vector<uint8_t> answer;
@@ -397,6 +407,7 @@ void SimulatedCamera::stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selec
 
 void SimulatedCamera::clearStalledRequests() { d->stallRules.clear(); }
 void SimulatedCamera::stallAllRequests(bool stall) { d->stallAll = stall; }
+void SimulatedCamera::stallAllRequestsAfter(int requests) { d->requestsBeforeStallAll = std::max(requests, 0); }
 bool SimulatedCamera::stallsAllRequests() const { return d->stallAll; }
 void SimulatedCamera::setRequiresOpenAroundRequest(bool required) { d->requiresOpen = required; }
 bool SimulatedCamera::requiresOpenAroundRequest() const { return d->requiresOpen; }

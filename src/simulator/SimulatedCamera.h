@@ -5,6 +5,7 @@
 #include "platform/usb/UsbDevRequest.h"
 #include "platform/usb/UsbError.h"
 #include "platform/usb/UsbInterface.h"
+#include "simulator/SimulatedStreamFormat.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -57,6 +58,9 @@ public:
     uint16_t productId() const;
     QString modelID() const; // "UVC Camera VendorID_<dec> ProductID_<dec>"
     const std::vector<uint8_t>& configurationDescriptor() const;
+    // The live picture as the model declares it.
+    SimulatedStreamFormat streamFormat() const;
+    QSize streamSize() const;
 
     // The capture device a discovery backend reports for this camera; its handle reaches this
     // very camera (and, by vendor/product, the first matching camera on the simulated bus).
@@ -93,6 +97,9 @@ public:
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
     void clearStalledRequests(); // every stallRequest rule ends, spent or not
     void stallAllRequests(bool stall); // as if unplugged
+    // Answers `requests` more requests, then stalls every one after, as a camera pulled out in
+    // the middle of a run of requests.
+    void stallAllRequestsAfter(int requests);
     bool stallsAllRequests() const;
     // From now on the camera reports this configuration block (to try malformed descriptors);
     // the controls and their units stay as the model file gave them.

@@ -4,6 +4,28 @@
 
 #include <algorithm>
 
+std::unique_ptr<SimulatedCameraDiscovery> SimulatedCameraDiscovery::fromRequests(const QStringList& requested,
+                                                                                QStringList& problems)
+{
+    QStringList files;
+    for (const QString& value : requested) {
+        if (value.isEmpty())
+            files << SimulatedCamera::defaultModelFiles();
+        else
+            files << value;
+    }
+    auto discovery = std::make_unique<SimulatedCameraDiscovery>();
+    for (const QString& file : files) {
+        auto camera = SimulatedCamera::fromModelFile(file);
+        if (!camera) {
+            problems << QStringLiteral("cannot simulate a camera from %1: %2").arg(file, camera.error());
+            continue;
+        }
+        discovery->plug(camera.value());
+    }
+    return discovery;
+}
+
 QList<PlatformCaptureDevice> SimulatedCameraDiscovery::devices() const
 {
     QList<PlatformCaptureDevice> list;

@@ -2,6 +2,8 @@
 
 #include "platform/capture/CameraDiscovery.h"
 
+#include <QStringList>
+
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,11 @@ class SimulatedCameraDiscovery : public CameraDiscovery {
     Q_OBJECT
 public:
     using CameraDiscovery::CameraDiscovery;
+
+    // The cameras a command line asks for with --simulate (an empty value: the shipped models)
+    // and --simulate=FILE (one camera per file). A file that does not make a camera costs that
+    // camera only; it adds one line to `problems`.
+    static std::unique_ptr<SimulatedCameraDiscovery> fromRequests(const QStringList& requested, QStringList& problems);
 
     QList<PlatformCaptureDevice> devices() const override;
 

@@ -228,6 +228,27 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
             model.processingUnitID = entity.id;
     }
 
+    const QJsonValue format = root.value(QStringLiteral("streamFormat"));
+    if (!format.isUndefined()) {
+        static const std::pair<const char*, SimulatedStreamFormat> formats[] = {
+            {"rgb", SimulatedStreamFormat::Rgb}, {"yuyv", SimulatedStreamFormat::Yuyv}, {"mjpeg", SimulatedStreamFormat::Mjpeg}};
+        const auto known = std::find_if(std::begin(formats), std::end(formats),
+                                        [&](const auto& f) { return format.toString() == QLatin1String(f.first); });
+        if (known == std::end(formats))
+            return Failure::failure(QStringLiteral("\"streamFormat\" must be \"rgb\", \"yuyv\" or \"mjpeg\""));
+        model.streamFormat = known->second;
+    }
+    const QJsonValue size = root.value(QStringLiteral("streamSize"));
+    if (!size.isUndefined()) {
+        const QJsonArray pair = size.toArray();
+        const int64_t width = pair.size() == 2 ? exactInteger(pair[0]).value_or(0) : 0;
+        const int64_t height = pair.size() == 2 ? exactInteger(pair[1]).value_or(0) : 0;
+        // YUYV packs two pixels in four bytes: the width must be even.
+        if (width < 2 || width > 4096 || width % 2 || height < 1 || height > 4096)
+            return Failure::failure(QStringLiteral("\"streamSize\" must be [width, height] with an even width, both 1..4096"));
+        model.streamSize = QSize(int(width), int(height));
+    }
+
     const QJsonValue controls = root.value(QStringLiteral("controls"));
     if (!controls.isArray())
         return Failure::failure(QStringLiteral("\"controls\" must be an array"));

@@ -2,8 +2,10 @@
 
 #include "foundation/Expected.h"
 #include "simulator/SimulatedControl.h"
+#include "simulator/SimulatedStreamFormat.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -19,6 +21,9 @@ struct SimulatedCameraModel {
     uint16_t productId = 0;
     std::vector<uint8_t> configurationDescriptor;
     std::vector<SimulatedControl> controls;
+    // The live picture's pixel format and size ("streamFormat", "streamSize"; optional).
+    SimulatedStreamFormat streamFormat = SimulatedStreamFormat::Rgb;
+    QSize streamSize{640, 360};
 
     // Found in the descriptor.
     uint8_t videoControlInterface = 0;

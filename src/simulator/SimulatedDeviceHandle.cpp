@@ -24,7 +24,8 @@ std::unique_ptr<UsbDeviceAccess> SimulatedDeviceHandle::openUsbDevice(uint16_t v
 
 std::unique_ptr<VideoInput> SimulatedDeviceHandle::createVideoInput() const
 {
-    if (m_camera.expired())
+    auto camera = m_camera.lock();
+    if (!camera)
         return nullptr;
-    return std::make_unique<SimulatedVideoInput>(m_camera);
+    return std::make_unique<SimulatedVideoInput>(m_camera, camera->streamSize());
 }

@@ -1,7 +1,9 @@
 #include "simulator/SimulatedVideoInput.h"
 
+#include "platform/capture/GstPreviewPipeline.h"
 #include "simulator/SimulatedCamera.h"
 
+#include <QBuffer>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
@@ -12,18 +14,44 @@
 SimulatedVideoInput::SimulatedVideoInput(std::weak_ptr<SimulatedCamera> camera, QSize frameSize)
     : m_camera(std::move(camera)), m_frameSize(frameSize), m_timer(std::make_unique<QTimer>())
 {
+    if (auto c = m_camera.lock())
+        m_format = c->streamFormat();
     m_timer->setInterval(kFrameIntervalMs);
     m_timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] { deliverFrame(); });
 }
 
-SimulatedVideoInput::~SimulatedVideoInput() = default;
+SimulatedVideoInput::~SimulatedVideoInput()
+{
+    stop();
+}
+
+QByteArray SimulatedVideoInput::sourceDescription() const
+{
+    // A live source that keeps at most two frames and drops the oldest: a camera does not wait
+    // for a slow preview either.
+    const QByteArray caps = m_format == SimulatedStreamFormat::Yuyv ? QByteArrayLiteral("video/x-raw,format=YUY2")
+                                                                      : QByteArrayLiteral("image/jpeg");
+    return "appsrc is-live=true do-timestamp=true format=time max-buffers=2 leaky-type=downstream caps=\"" + caps
+        + ",width=" + QByteArray::number(m_frameSize.width()) + ",height=" + QByteArray::number(m_frameSize.height())
+        + ",framerate=30/1\"";
+}
 
 bool SimulatedVideoInput::start(QVideoSink* sink)
 {
     auto camera = m_camera.lock();
     if (!sink || !camera || camera->stallsAllRequests())
         return false;
+    if (m_format != SimulatedStreamFormat::Rgb) {
+        m_pipeline = std::make_unique<GstPreviewPipeline>(sourceDescription());
+        if (!m_pipeline->start(sink, {}, [this](const QString&) {
+                stop();
+                reportFailure(VideoInputStatus::Failed);
+            })) {
+            m_pipeline.reset();
+            return false;
+        }
+    }
     m_sink = sink;
     m_timer->start();
     return true;
@@ -33,6 +61,37 @@ void SimulatedVideoInput::stop()
 {
     m_timer->stop();
     m_sink.clear();
+    if (m_pipeline)
+        m_pipeline->stop();
+}
+
+QByteArray SimulatedVideoInput::encode(const QImage& image, SimulatedStreamFormat format)
+{
+    if (format == SimulatedStreamFormat::Mjpeg) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", 85);
+        return jpeg;
+    }
+    // YUYV: Y0 U Y1 V for each pair of pixels, the chroma of the pair averaged.
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const int width = rgb.width() & ~1;
+    QByteArray yuyv(qsizetype(width) * rgb.height() * 2, Qt::Uninitialized);
+    auto* out = reinterpret_cast<uchar*>(yuyv.data());
+    auto luma = [](int r, int g, int b) { return uchar(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16); };
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < width; x += 2) {
+            const QRgb a = line[x], b = line[x + 1];
+            const int r = (qRed(a) + qRed(b)) / 2, g = (qGreen(a) + qGreen(b)) / 2, bl = (qBlue(a) + qBlue(b)) / 2;
+            *out++ = luma(qRed(a), qGreen(a), qBlue(a));
+            *out++ = uchar(((-38 * r - 74 * g + 112 * bl + 128) >> 8) + 128);
+            *out++ = luma(qRed(b), qGreen(b), qBlue(b));
+            *out++ = uchar(((112 * r - 94 * g - 18 * bl + 128) >> 8) + 128);
+        }
+    }
+    return yuyv;
 }
 
 bool SimulatedVideoInput::isActive() const
@@ -50,6 +109,10 @@ void SimulatedVideoInput::deliverFrame()
     const QImage image = camera->renderFrame(m_frameSize, m_frameNumber++);
     if (image.isNull())
         return;
+    if (m_pipeline) {
+        m_pipeline->push(encode(image, m_format));
+        return;
+    }
 
     // Qt 6.4 cannot wrap a QImage in a QVideoFrame: copy the scan lines into a mapped frame.
     const QVideoFrameFormat format(image.size(), QVideoFrameFormat::pixelFormatFromImageFormat(image.format()));

@@ -16,4 +16,8 @@ public:
 
     // Runs the alert modally; afterwards the alert's clickedButton() is the user's answer.
     virtual void runModal(QMessageBox& alert);
+
+    // Whether a window can reach the user: false without a display (Qt's offscreen or minimal
+    // platform), where an alert would wait for an answer nobody can give.
+    virtual bool canShowAlerts() const;
 };

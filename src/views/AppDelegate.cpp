@@ -68,6 +68,12 @@ ObjectStore& AppDelegate::persistentContainer()
         // The application does not run without its store.
         std::fprintf(stderr, "Unresolved error %s\n", qUtf8Printable(*error));
         std::fflush(stderr);
+        // Started from the desktop's menu, the application has no terminal to show that line.
+        if (m_presenter->canShowAlerts()) {
+            QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                            tr("Unresolved error %1").arg(*error), QMessageBox::Ok);
+            m_presenter->runModal(box);
+        }
         std::exit(EXIT_FAILURE);
     }
     return *m_persistentContainer;
@@ -85,6 +91,17 @@ void AppDelegate::applicationDidFinishLaunching()
     m_window->raise();
     m_window->activateWindow();
     m_window->installEventFilter(this);
+}
+
+void AppDelegate::bringWindowToFront()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    emit windowBroughtToFront();
 }
 
 void AppDelegate::createWindow()

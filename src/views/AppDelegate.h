@@ -49,6 +49,14 @@ public:
     // the application is quitting.
     bool requestTermination();
 
+    // Another start of the application asked for it: the main window is shown (also when it was
+    // minimised), raised and activated. Nothing before launching has finished.
+    void bringWindowToFront();
+
+signals:
+    void windowBroughtToFront();
+
+public:
     // The frame autosave name of the main window in the defaults store.
     static constexpr const char* kWindowFrameKey = "Main Window";
 

@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 
 BacklightView::BacklightView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Backlight Compensation"), controller, parent)
-    , m_compensation(new SegmentedControl({QStringLiteral("Off"), QStringLiteral("On")}, this))
+    : ControllerPanel(tr("Backlight Compensation"), controller, parent)
+    , m_compensation(new SegmentedControl({tr("Off"), tr("On")}, this))
 {
-    m_compensation->setFixedSize(300, 20);
+    // The control has no label of its own; the group's title names it.
+    m_compensation->setAccessibleName(title());
+    m_compensation->setFrame({300, 20});
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);
     row->addStretch(1);

@@ -3,6 +3,9 @@
 #include "platform/capture/VideoInput.h"
 #include "views/PreviewWidget.h"
 
+#include <QEvent>
+#include <QLabel>
+
 CameraPreviewInternal::CameraPreviewInternal(std::optional<PlatformCaptureDevice> device, const QRect& frame, QWidget* parent)
     : QWidget(parent), captureDevice(std::move(device))
 {
@@ -11,11 +14,22 @@ CameraPreviewInternal::CameraPreviewInternal(std::optional<PlatformCaptureDevice
     // is refused, so a camera refused here stays blank until another camera is chosen.
     setupInput(captureDevice);
     setupPreviewLayer(&captureSession);
-    captureSession.startRunning();
+
+    m_statusLine = new QLabel(this);
+    m_statusLine->setAlignment(Qt::AlignCenter);
+    m_statusLine->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_statusLine->setGeometry(rect());
+    m_statusLine->hide();
+    connect(&captureSession, &CaptureSession::inputStatusChanged, this, &CameraPreviewInternal::showInputStatus);
+
+    // The session starts when the preview comes on screen (showEvent), not before.
+    followVisibility();
 }
 
 CameraPreviewInternal::~CameraPreviewInternal()
 {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     stopSession();
 }
 
@@ -38,7 +52,8 @@ void CameraPreviewInternal::updateDevice(const std::optional<PlatformCaptureDevi
         return;
     captureSession.stopRunning();
     setupInput(device);
-    captureSession.startRunning();
+    if (isOnScreen())
+        captureSession.startRunning();
 }
 
 void CameraPreviewInternal::setupInput(const std::optional<PlatformCaptureDevice>& device)
@@ -68,4 +83,80 @@ void CameraPreviewInternal::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     previewLayer->setGeometry(rect());
     previewLayer->raise();
+    m_statusLine->setGeometry(rect());
+    m_statusLine->raise();
+}
+
+bool CameraPreviewInternal::isOnScreen() const
+{
+    return isVisible() && !window()->isMinimized();
+}
+
+void CameraPreviewInternal::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followVisibility();
+}
+
+void CameraPreviewInternal::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    followVisibility();
+}
+
+bool CameraPreviewInternal::eventFilter(QObject* watched, QEvent* event)
+{
+    // Minimising changes only the window's state: its children get no event of their own.
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        followVisibility();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CameraPreviewInternal::followVisibility()
+{
+    // The preview may be placed into another window after it was made.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+        else
+            m_watchedWindow = nullptr;
+    }
+    if (isOnScreen())
+        captureSession.startRunning();
+    else
+        stopSession();
+}
+
+QString CameraPreviewInternal::statusLine() const
+{
+    return m_statusLine->isHidden() ? QString() : m_statusLine->text();
+}
+
+QString CameraPreviewInternal::statusMessage(VideoInputStatus status)
+{
+    switch (status) {
+    case VideoInputStatus::Ok:
+        return {};
+    case VideoInputStatus::Busy:
+        return tr("In use by another application");
+    case VideoInputStatus::NoPermission:
+        return tr("No access to the camera: join the \"video\" group and log in again");
+    case VideoInputStatus::NotCaptureDevice:
+        return tr("Not a video capture device");
+    case VideoInputStatus::Gone:
+        return tr("The camera is no longer connected");
+    case VideoInputStatus::Failed:
+        break;
+    }
+    return tr("The camera's picture could not be started");
+}
+
+void CameraPreviewInternal::showInputStatus(VideoInputStatus status)
+{
+    m_statusLine->setText(statusMessage(status));
+    m_statusLine->setVisible(status != VideoInputStatus::Ok);
+    m_statusLine->raise();
 }

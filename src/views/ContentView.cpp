@@ -3,7 +3,9 @@
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "settings/ProfileManager.h"
+#include "views/AccessibleLabel.h"
 #include "views/CameraPreview.h"
+#include "views/ContentColumn.h"
 #include "views/ProfileSelector.h"
 #include "views/SettingsView.h"
 
@@ -25,12 +27,12 @@ constexpr QSize kProfileSelectorSize(400, 75);
 
 ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(parent), m_manager(manager)
 {
-    // A fixed-width column, padded by 10, centred in whatever room the window gives.
+    // A column 450 wide (more only where its contents need it), padded by 10, centred in
+    // whatever room the window gives.
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(this);
+    auto* column = new ContentColumn(kContentWidth, this);
     column->setObjectName(QStringLiteral("contentColumn"));
-    column->setFixedWidth(kContentWidth);
     outer->addWidget(column, 0, Qt::AlignCenter);
 
     m_column = new QVBoxLayout(column);
@@ -43,11 +45,15 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_column->addWidget(m_storeFailureNotice);
 
     auto* pickerRow = new QHBoxLayout;
-    auto* pickerLabel = new QLabel(tr("Camera"), column);
+    auto* pickerLabel = new QLabel(tr("&Camera"), column);
     m_picker = new QComboBox(column);
     m_picker->setObjectName(QStringLiteral("cameraPicker"));
     m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A long camera name is elided in the picker rather than widening the window.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(12);
     pickerLabel->setBuddy(m_picker);
+    m_picker->setAccessibleName(accessibleLabel(pickerLabel->text()));
     pickerRow->addWidget(pickerLabel);
     pickerRow->addWidget(m_picker, 1);
     m_column->addLayout(pickerRow);
@@ -70,7 +76,9 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     // The settings tabs go here, below the preview, while a camera is selected.
 
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
-    m_profileSelector->setFixedSize(kProfileSelectorSize);
+    // 400 x 75 where the group box's title, buttons and picker fit in it; at most desktop font
+    // sizes they need more height (about 95 at 9 pt), and the box takes what they need.
+    m_profileSelector->setFrame(kProfileSelectorSize);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
 
     // The store publishes its first failure once and keeps it, so the notice appears once.
@@ -78,6 +86,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
         [this](const std::optional<QString>& reason) { showStoreFailure(reason); });
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);
+    orderTabs();
     connect(&m_manager, &ObservableObject::objectWillChange, this, &ContentView::scheduleRefresh);
     refresh();
 }
@@ -172,10 +181,30 @@ void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& sele
         m_settingsView = new SettingsView(m_manager, m_profileSelector->parentWidget());
         // Between the preview and the profile selector.
         m_column->insertWidget(m_column->indexOf(m_profileSelector), m_settingsView, 0, Qt::AlignHCenter);
+        connect(m_settingsView, &SettingsView::contentChanged, this, &ContentView::orderTabs);
+        orderTabs();
     } else if (!selected && m_settingsView) {
         // Its tab choice goes with it; the next camera selected starts on the first tab.
         delete std::exchange(m_settingsView, nullptr);
     }
+}
+
+void ContentView::orderTabs()
+{
+    // Tab follows the window from top to bottom: the camera picker, the settings tabs and the
+    // panels of the tab shown, then the profile selector. Widgets are created in that order
+    // within each part, but the settings area comes and goes after the profile selector exists.
+    QList<QWidget*> order{m_picker};
+    for (QWidget* part : {static_cast<QWidget*>(m_settingsView), static_cast<QWidget*>(m_profileSelector)}) {
+        if (!part)
+            continue;
+        for (QWidget* widget : part->findChildren<QWidget*>()) {
+            if (widget->window() == window() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy())
+                order.append(widget);
+        }
+    }
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void ContentView::pickCamera(int index)

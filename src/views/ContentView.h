@@ -60,6 +60,7 @@ private:
     void refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected);
     void pickCamera(int index);
     void showStoreFailure(const std::optional<QString>& reason);
+    void orderTabs();
 
     DevicesManager& m_manager;
     QComboBox* m_picker = nullptr;

@@ -10,9 +10,10 @@
 
 class DeferredRefresh;
 
-// Group boxes nest three deep in the 450-point-wide window (settings, panel, row); lean margins
-// leave the 300-point sliders room beside their labels.
-inline constexpr QMargins panelMargins{6, 4, 6, 4};
+// Group boxes nest three deep in the 450-point-wide window (settings, panel, row); lean side
+// margins leave the 300-point sliders room beside their labels (the group box's frame already
+// keeps them off its edge).
+inline constexpr QMargins panelMargins{2, 4, 2, 4};
 
 // The common part of the control panels: a titled group box over one camera's controller that
 // shows the controller's values again after each change it announces.

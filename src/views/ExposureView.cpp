@@ -1,5 +1,6 @@
 #include "views/ExposureView.h"
 
+#include "views/AccessibleLabel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
 #include "views/ValueSlider.h"
@@ -27,18 +28,23 @@ int segmentFor(BitmapValue mode)
 } // namespace
 
 ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Exposure"), controller, parent)
-    , m_mode(new SegmentedControl({QStringLiteral("Manual"), QStringLiteral("Auto")}, this))
-    , m_exposureTime(new SliderRow(QStringLiteral("Exposure Time:"), this))
-    , m_gain(new SliderRow(QStringLiteral("Gain:"), this))
+    : ControllerPanel(tr("Exposure"), controller, parent)
+    , m_mode(new SegmentedControl({tr("Manual"), tr("Auto")}, this))
+    , m_exposureTime(new SliderRow(tr("E&xposure Time:"), this))
+    , m_gain(new SliderRow(tr("&Gain:"), this))
 {
+    // UVC gives the exposure time in units of 100 µs.
+    m_exposureTime->slider()->setUnit(ValueSlider::Unit::hundredMicroseconds);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Mode:"), this), 0, Qt::AlignVCenter);
+    auto* modeLabel = new QLabel(tr("&Mode:"), this);
+    modeLabel->setBuddy(m_mode);
+    m_mode->setAccessibleName(accessibleLabel(modeLabel->text()));
+    modeRow->addWidget(modeLabel, 0, Qt::AlignVCenter);
     modeRow->addStretch(1);
-    m_mode->setFixedSize(300, 20);
+    m_mode->setFrame({300, 20});
     modeRow->addWidget(m_mode, 0, Qt::AlignVCenter);
     stack->addLayout(modeRow);
     stack->addWidget(m_exposureTime);
@@ -65,7 +71,8 @@ void ExposureView::refresh(DeviceController& controller)
     // The camera ignores (or refuses) exposure time and gain while it chooses them itself.
     const bool manual = mode.value() == BitmapValue::manual;
     const auto& time = *controller.exposureTime.get();
-    m_exposureTime->slider()->display(time.minimum, time.maximum, time.value(), manual && time.isCapable);
+    m_exposureTime->slider()->display(time.minimum, time.maximum, time.value(), manual && time.isCapable,
+                                      time.resolution);
     const auto& gain = *controller.gain.get();
-    m_gain->slider()->display(gain.minimum, gain.maximum, gain.value(), manual && gain.isCapable);
+    m_gain->slider()->display(gain.minimum, gain.maximum, gain.value(), manual && gain.isCapable, gain.resolution);
 }

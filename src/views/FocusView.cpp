@@ -7,10 +7,12 @@
 #include <QSignalBlocker>
 
 FocusView::FocusView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Focus"), controller, parent)
-    , m_auto(new QCheckBox(QStringLiteral("Auto"), this))
+    : ControllerPanel(tr("Focus"), controller, parent)
+    , m_auto(new QCheckBox(tr("Auto"), this))
     , m_position(new ValueSlider(this))
 {
+    // The slider has no label of its own; the group's title names it.
+    m_position->setAccessibleName(title());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
@@ -35,5 +37,6 @@ void FocusView::refresh(DeviceController& controller)
     m_auto->setEnabled(automatic.isCapable);
     // Left usable under autofocus: the camera decides whether it takes a position then.
     const auto& position = *controller.focusAbsolute.get();
-    m_position->display(position.minimum, position.maximum, position.value(), position.isCapable);
+    m_position->display(position.minimum, position.maximum, position.value(), position.isCapable,
+                         position.resolution);
 }

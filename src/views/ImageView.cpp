@@ -15,23 +15,23 @@ struct ImageRow {
 };
 
 constexpr std::array<ImageRow, 4> imageRows{{
-    {"Brightness:", &DeviceController::brightness},
-    {"Contrast:", &DeviceController::contrast},
-    {"Saturation:", &DeviceController::saturation},
-    {"Sharpness:", &DeviceController::sharpness},
+    {QT_TRANSLATE_NOOP("ImageView", "&Brightness:"), &DeviceController::brightness},
+    {QT_TRANSLATE_NOOP("ImageView", "C&ontrast:"), &DeviceController::contrast},
+    {QT_TRANSLATE_NOOP("ImageView", "Sat&uration:"), &DeviceController::saturation},
+    {QT_TRANSLATE_NOOP("ImageView", "S&harpness:"), &DeviceController::sharpness},
 }};
 
 } // namespace
 
 ImageView::ImageView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Image"), controller, parent)
+    : ControllerPanel(tr("Image"), controller, parent)
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
     for (size_t i = 0; i < imageRows.size(); ++i) {
         const NumberField field = imageRows[i].field;
-        m_rows[i] = new SliderRow(QString::fromLatin1(imageRows[i].label), this);
+        m_rows[i] = new SliderRow(tr(imageRows[i].label), this);
         stack->addWidget(m_rows[i]);
         connect(m_rows[i]->slider(), &ValueSlider::valueSet, this,
                 [this, field](float v) { write(field, [v](auto& p) { p.setValue(v); }); });
@@ -43,6 +43,7 @@ void ImageView::refresh(DeviceController& controller)
 {
     for (size_t i = 0; i < imageRows.size(); ++i) {
         const auto& property = *(controller.*imageRows[i].field).get();
-        m_rows[i]->slider()->display(property.minimum, property.maximum, property.value(), property.isCapable);
+        m_rows[i]->slider()->display(property.minimum, property.maximum, property.value(), property.isCapable,
+                                     property.resolution);
     }
 }

@@ -6,11 +6,14 @@
 #include <QVBoxLayout>
 
 OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Zoom/Pan/Tilt"), controller, parent)
-    , m_zoom(new SliderRow(QStringLiteral("Zoom:"), this))
-    , m_tilt(new SliderRow(QStringLiteral("Tilt:"), this))
-    , m_pan(new SliderRow(QStringLiteral("Pan:"), this))
+    : ControllerPanel(tr("Zoom/Pan/Tilt"), controller, parent)
+    , m_zoom(new SliderRow(tr("&Zoom:"), this))
+    , m_tilt(new SliderRow(tr("&Tilt:"), this))
+    , m_pan(new SliderRow(tr("&Pan:"), this))
 {
+    // UVC gives pan and tilt in arc seconds.
+    m_tilt->slider()->setUnit(ValueSlider::Unit::arcSeconds);
+    m_pan->slider()->setUnit(ValueSlider::Unit::arcSeconds);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
@@ -33,8 +36,10 @@ OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
 void OrientationView::refresh(DeviceController& controller)
 {
     const auto& zoom = *controller.zoomAbsolute.get();
-    m_zoom->slider()->display(zoom.minimum, zoom.maximum, zoom.value(), zoom.isCapable);
+    m_zoom->slider()->display(zoom.minimum, zoom.maximum, zoom.value(), zoom.isCapable, zoom.resolution);
     const auto& panTilt = *controller.panTiltAbsolute.get();
-    m_tilt->slider()->display(panTilt.minimum1, panTilt.maximum1, panTilt.value1(), panTilt.isCapable);
-    m_pan->slider()->display(panTilt.minimum2, panTilt.maximum2, panTilt.value2(), panTilt.isCapable);
+    m_tilt->slider()->display(panTilt.minimum1, panTilt.maximum1, panTilt.value1(), panTilt.isCapable,
+                              panTilt.resolution1);
+    m_pan->slider()->display(panTilt.minimum2, panTilt.maximum2, panTilt.value2(), panTilt.isCapable,
+                             panTilt.resolution2);
 }

@@ -19,10 +19,11 @@ int segmentFor(float value)
 } // namespace
 
 PowerLineView::PowerLineView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("Powerline Frequency"), controller, parent)
-    , m_frequency(new SegmentedControl(
-          {QStringLiteral("Disabled"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz"), QStringLiteral("Auto")}, this))
+    : ControllerPanel(tr("Powerline Frequency"), controller, parent)
+    , m_frequency(new SegmentedControl({tr("Disabled"), tr("50 Hz"), tr("60 Hz"), tr("Auto")}, this))
 {
+    // The control has no label of its own; the group's title names it.
+    m_frequency->setAccessibleName(title());
     m_frequency->setSegmentWidth(100);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);

@@ -1,5 +1,8 @@
 #include "views/PreferencesView.h"
 
+#include "model/DevicesManager.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
 #include "views/DeferredRefresh.h"
 
@@ -7,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -21,10 +25,10 @@ struct RateItem {
 
 // The texts are the product's wording, including the singular of the last one.
 constexpr std::array<RateItem, 4> rateItems{{
-    {"Disabled", RefreshSettingsRate::disabled},
-    {"Every 0.5 Seconds", RefreshSettingsRate::halfSecond},
-    {"Every 1 Second", RefreshSettingsRate::oneSecond},
-    {"Every 2 Second", RefreshSettingsRate::twoSeconds},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Disabled"), RefreshSettingsRate::disabled},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 0.5 Seconds"), RefreshSettingsRate::halfSecond},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 1 Second"), RefreshSettingsRate::oneSecond},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 2 Second"), RefreshSettingsRate::twoSeconds},
 }};
 
 int itemFor(RefreshSettingsRate rate)
@@ -41,7 +45,18 @@ int itemFor(RefreshSettingsRate rate)
 PreferencesView::PreferencesView(QWidget* parent) : PreferencesView(UserSettings::shared(), parent) {}
 
 PreferencesView::PreferencesView(UserSettings& settings, QWidget* parent)
-    : QWidget(parent), m_settings(&settings), m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+    : PreferencesView(settings, nullptr, nullptr, nullptr, parent)
+{
+}
+
+PreferencesView::PreferencesView(UserSettings& settings, DevicesManager* manager, ProfileManager* profiles,
+                                 CameraProfileAssignments* assignments, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(&settings)
+    , m_manager(manager)
+    , m_profiles(profiles)
+    , m_assignments(assignments)
+    , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
 {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -62,28 +77,42 @@ PreferencesView::PreferencesView(UserSettings& settings, QWidget* parent)
             m_settings->writeRate.set(rateItems[static_cast<size_t>(index)].rate);
     });
 
+    connect(m_cameraProfile, &QComboBox::activated, this, &PreferencesView::pickCameraProfile);
+
     m_deferredRefresh->watch(settings);
+    if (m_manager)
+        m_deferredRefresh->watch(*m_manager);
+    if (m_profiles)
+        m_deferredRefresh->watch(*m_profiles);
+    if (m_assignments)
+        m_deferredRefresh->watch(*m_assignments);
     refresh();
 }
 
 QGroupBox* PreferencesView::applicationSettings()
 {
-    auto* box = new QGroupBox(QStringLiteral("Application"), this);
+    auto* box = new QGroupBox(tr("Application"), this);
     auto* row = new QHBoxLayout(box);
-    m_openAtLogin = new QCheckBox(QStringLiteral("Open at login"), box);
+    m_openAtLogin = new QCheckBox(tr("Open at login"), box);
     row->addWidget(m_openAtLogin);
     row->addStretch(1);
+    // On the switch's row, so the tab keeps its height and its three sections.
+    auto* label = new QLabel(QStringLiteral("Camera profile:"), box);
+    m_cameraProfile = new QComboBox(box);
+    label->setBuddy(m_cameraProfile);
+    row->addWidget(label);
+    row->addWidget(m_cameraProfile);
     return box;
 }
 
 QGroupBox* PreferencesView::readSettings()
 {
-    return rateSection(QStringLiteral("Read Settings"), m_readRate);
+    return rateSection(tr("Read Settings"), m_readRate);
 }
 
 QGroupBox* PreferencesView::writeSettings()
 {
-    return rateSection(QStringLiteral("Push Settings"), m_writeRate);
+    return rateSection(tr("Push Settings"), m_writeRate);
 }
 
 QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker)
@@ -92,7 +121,9 @@ QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker
     auto* row = new QHBoxLayout(box);
     picker = new QComboBox(box);
     for (const auto& item : rateItems)
-        picker->addItem(QString::fromLatin1(item.text));
+        picker->addItem(tr(item.text));
+    // The picker has no label of its own; the group's title names it.
+    picker->setAccessibleName(title);
     row->addWidget(picker);
     row->addStretch(1);
     return box;
@@ -116,4 +147,46 @@ void PreferencesView::refresh()
         const QSignalBlocker blocker(m_writeRate);
         m_writeRate->setCurrentIndex(itemFor(m_settings->writeRate.get()));
     }
+    refreshCameraProfile();
+}
+
+QString PreferencesView::selectedUniqueID() const
+{
+    if (!m_manager || !m_profiles || !m_assignments)
+        return {};
+    const auto& device = m_manager->selectedDevice();
+    return device && device->avDevice ? device->avDevice->uniqueID : QString();
+}
+
+// Items: "None", "Camera Default", then the saved profiles in their list order; an item's data
+// is the choice's stored text (none for "None").
+void PreferencesView::refreshCameraProfile()
+{
+    const QSignalBlocker blocker(m_cameraProfile);
+    m_cameraProfile->clear();
+    m_cameraProfile->addItem(QStringLiteral("None"));
+    m_cameraProfile->addItem(QStringLiteral("Camera Default"), *CameraProfileChoice::cameraDefault().toStored());
+    if (m_profiles) {
+        for (const Profile& profile : m_profiles->profiles.get())
+            m_cameraProfile->addItem(profile.name, *CameraProfileChoice::profile(profile.name).toStored());
+    }
+    const QString uniqueID = selectedUniqueID();
+    m_cameraProfile->setEnabled(!uniqueID.isEmpty());
+    if (uniqueID.isEmpty()) {
+        m_cameraProfile->setCurrentIndex(0);
+        return;
+    }
+    const auto stored = m_assignments->effectiveChoice(uniqueID, *m_profiles).toStored();
+    const int index = stored ? m_cameraProfile->findData(*stored) : 0;
+    m_cameraProfile->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+void PreferencesView::pickCameraProfile(int index)
+{
+    const QString uniqueID = selectedUniqueID();
+    if (uniqueID.isEmpty() || index < 0)
+        return;
+    const QVariant data = m_cameraProfile->itemData(index);
+    const auto choice = CameraProfileChoice::fromStored(data.isValid() ? std::optional(data.toString()) : std::nullopt);
+    m_assignments->setChoice(uniqueID, choice);
 }

@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton* plainButton(const QString& text, QWidget* parent)
@@ -27,25 +29,30 @@ QPushButton* plainButton(const QString& text, QWidget* parent)
 } // namespace
 
 ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager& profileManager, QWidget* parent)
-    : QGroupBox(QStringLiteral("Profile"), parent)
+    : QGroupBox(tr("Profile"), parent)
     , m_devicesManager(&devicesManager)
     , m_profileManager(&profileManager)
-    , m_saveButton(plainButton(QStringLiteral("Save Profile"), this))
-    , m_updateButton(plainButton(QStringLiteral("Update Profile"), this))
-    , m_deleteButton(plainButton(QStringLiteral("Delete Profile"), this))
+    , m_saveButton(plainButton(tr("Save Profile"), this))
+    , m_updateButton(plainButton(tr("Update Profile"), this))
+    , m_deleteButton(plainButton(tr("Delete Profile"), this))
     , m_picker(new QComboBox(this))
-    , m_applyButton(plainButton(QStringLiteral("Apply"), this))
+    , m_applyButton(plainButton(tr("Apply"), this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
 {
     auto* stack = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     for (auto* button : {m_saveButton, m_updateButton, m_deleteButton}) {
-        button->setFixedWidth(buttonWidth);
+        // 110 wide unless the label needs more at a large font or in a longer language.
+        button->setFixedWidth(std::max(buttonWidth, button->minimumSizeHint().width()));
         buttons->addWidget(button);
     }
     buttons->addStretch(1);
     stack->addLayout(buttons);
+    // A long profile name is elided in the picker rather than pushing "Apply" out of the box.
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_picker->setMinimumContentsLength(12);
+    m_picker->setAccessibleName(title());
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addWidget(m_picker, 1);
     pickerRow->addWidget(m_applyButton);
@@ -64,19 +71,38 @@ ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager&
     refresh();
 }
 
+void ProfileSelector::setFrame(const QSize& size)
+{
+    m_frame = size;
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+QSize ProfileSelector::minimumSizeHint() const
+{
+    return QGroupBox::minimumSizeHint().expandedTo(m_frame);
+}
+
+QSize ProfileSelector::sizeHint() const
+{
+    return m_frame.isValid() ? minimumSizeHint() : QGroupBox::sizeHint();
+}
+
 void ProfileSelector::buildSheet()
 {
     m_sheet = new QDialog(this);
     m_sheet->setWindowModality(Qt::WindowModal);
     auto* stack = new QVBoxLayout(m_sheet);
-    stack->addWidget(new QLabel(QStringLiteral("Please set a name for the new profile"), m_sheet), 0, Qt::AlignHCenter);
+    stack->addWidget(new QLabel(tr("Please set a name for the new profile"), m_sheet), 0, Qt::AlignHCenter);
     m_nameField = new QLineEdit(m_sheet);
-    m_nameField->setPlaceholderText(QStringLiteral("Profile Name"));
+    m_nameField->setPlaceholderText(tr("Profile Name"));
+    m_nameField->setAccessibleName(m_nameField->placeholderText());
+    m_sheet->setWindowTitle(title());
     stack->addWidget(m_nameField);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_sheetSaveButton = plainButton(QStringLiteral("Save"), m_sheet);
-    auto* cancel = plainButton(QStringLiteral("Cancel"), m_sheet);
+    m_sheetSaveButton = plainButton(tr("Save"), m_sheet);
+    auto* cancel = plainButton(tr("Cancel"), m_sheet);
     buttons->addWidget(m_sheetSaveButton);
     buttons->addWidget(cancel);
     stack->addLayout(buttons);
@@ -110,7 +136,7 @@ void ProfileSelector::refresh()
     const QSignalBlocker blocker(m_picker);
     m_picker->clear();
     m_rows.clear();
-    m_picker->addItem(QStringLiteral("Camera Default"));
+    m_picker->addItem(tr("Camera Default"));
     m_rows.append(Profile::cameraDefault());
     m_picker->insertSeparator(1);
     m_rows.append(std::nullopt);

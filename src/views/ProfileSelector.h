@@ -30,6 +30,12 @@ public:
 
     ProfileSelector(DevicesManager& devicesManager, ProfileManager& profileManager, QWidget* parent = nullptr);
 
+    // Fixes the box at this size, each side growing to what its title, buttons and picker need
+    // at the desktop's font (a 75-point-high group box clips them from about 9 pt on).
+    void setFrame(const QSize& size);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     const std::optional<Profile>& selectedProfile() const { return m_selectedProfile; }
     bool showAddProfile() const { return m_showAddProfile; }
     const QString& profileName() const { return m_profileName; }
@@ -75,4 +81,5 @@ private:
     QLineEdit* m_nameField = nullptr;
     QPushButton* m_sheetSaveButton = nullptr;
     DeferredRefresh* m_deferredRefresh;
+    QSize m_frame;
 };

@@ -1,8 +1,13 @@
 #include "views/SegmentedControl.h"
 
+#include "views/SegmentedControlAccessible.h"
+
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPushButton>
+
+#include <algorithm>
 
 SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
     : QWidget(parent), m_group(new QButtonGroup(this))
@@ -22,6 +27,11 @@ SegmentedControl::SegmentedControl(const QStringList& labels, QWidget* parent)
         layout->addWidget(button);
     }
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::pick);
+    // A label's mnemonic (the control's buddy) takes the keyboard to the first segment; Tab
+    // then walks the segments and Space picks one.
+    if (!m_group->buttons().isEmpty())
+        setFocusProxy(m_group->button(0));
+    SegmentedControlAccessible::install();
 }
 
 int SegmentedControl::count() const
@@ -40,8 +50,14 @@ int SegmentedControl::selectedIndex() const
 
 void SegmentedControl::setSelectedIndex(int index)
 {
+    const int before = selectedIndex();
     for (int i = 0; i < count(); ++i)
         m_group->button(i)->setChecked(i == index);
+    if (selectedIndex() != before) {
+        // A screen reader hears the segment now selected, as it would a radio group's.
+        QAccessibleValueChangeEvent event(this, index >= 0 && index < count() ? button(index)->text() : QString());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SegmentedControl::setSegmentWidth(int width)
@@ -56,6 +72,14 @@ void SegmentedControl::setSegmentWidth(int width)
     }
 }
 
+void SegmentedControl::setFrame(const QSize& size)
+{
+    m_frameHeight = size.height();
+    setFixedWidth(size.width());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 QAbstractButton* SegmentedControl::button(int index) const
 {
     return m_group->button(index);
@@ -64,9 +88,10 @@ QAbstractButton* SegmentedControl::button(int index) const
 QSize SegmentedControl::sizeHint() const
 {
     const QSize natural = QWidget::sizeHint();
+    const int height = m_frameHeight > 0 ? std::max(m_frameHeight, minimumSizeHint().height()) : natural.height();
     if (m_segmentWidth <= 0)
-        return natural;
-    return {m_segmentWidth * count(), natural.height()};
+        return {natural.width(), height};
+    return {m_segmentWidth * count(), height};
 }
 
 void SegmentedControl::pick(int index)

@@ -26,6 +26,10 @@ public:
 
     // Gives every segment the same width (shrinking to three quarters of it when space is short).
     void setSegmentWidth(int width);
+    // Frames the control to a fixed width and a height that is the given one unless the style's
+    // buttons need more at the desktop's font size: a 20-point-high push button clips its text
+    // from about 9 pt on.
+    void setFrame(const QSize& size);
 
     QAbstractButton* button(int index) const;
 
@@ -39,4 +43,5 @@ private:
 
     QButtonGroup* m_group;
     int m_segmentWidth = 0;
+    int m_frameHeight = 0;
 };

@@ -1,6 +1,8 @@
 #include "views/SettingsView.h"
 
 #include "model/DevicesManager.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
 #include "views/AdvancedView.h"
 #include "views/BasicSettings.h"
@@ -11,6 +13,7 @@
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
@@ -19,18 +22,23 @@ SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
 }
 
 SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, QWidget* parent)
-    : QGroupBox(QStringLiteral("Settings"), parent)
+    : QGroupBox(tr("Settings"), parent)
     , m_manager(&manager)
     , m_userSettings(userSettings)
-    , m_tabs(new SegmentedControl({QStringLiteral("Basic"), QStringLiteral("Advanced"), QStringLiteral("Preferences")},
-                                  this))
+    , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("Preferences")}, this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
+    , m_noControlsLine(new QLabel(this))
 {
     m_tabs->setFixedWidth(300);
+    m_tabs->setAccessibleName(title());
     m_tabs->setSelectedIndex(m_currentView - 1);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    m_noControlsLine->setAlignment(Qt::AlignCenter);
+    m_noControlsLine->setObjectName(QStringLiteral("noControlsLine"));
+    m_noControlsLine->hide();
+    stack->addWidget(m_noControlsLine);
 
     connect(m_tabs, &SegmentedControl::segmentPicked, this, &SettingsView::pickTab);
     m_deferredRefresh->watch(manager);
@@ -65,6 +73,8 @@ void SettingsView::refresh()
     else if (m_currentView == 2)
         wanted = controller ? Content::Advanced : Content::DisabledAdvanced;
 
+    refreshNoControlsLine(wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced ? device.get() : nullptr);
+
     const bool live = wanted == Content::Basic || wanted == Content::Advanced;
     const bool sameCamera = m_shownDevice.get() == device.get();
     if (wanted == m_shown && (!live || sameCamera))
@@ -86,7 +96,8 @@ void SettingsView::refresh()
         break;
     case Content::Preferences:
     case Content::None:
-        next = new PreferencesView(m_userSettings, this);
+        next = new PreferencesView(m_userSettings, m_manager, &ProfileManager::shared(),
+                                   &CameraProfileAssignments::shared(), this);
         break;
     }
     // Refreshes run from the event loop or from the tab control, never from inside the content,
@@ -96,4 +107,32 @@ void SettingsView::refresh()
     m_shown = wanted;
     m_shownDevice = live ? device : nullptr;
     layout()->addWidget(m_content);
+    // New widgets join the end of the window's tab order; the window puts them back in place.
+    emit contentChanged();
+}
+
+void SettingsView::refreshNoControlsLine(const CaptureDevice* device)
+{
+    // Greyed panels alone leave the user guessing; one short line says what stands in the way,
+    // and its tooltip what to do about it where there is something to do.
+    if (!device) {
+        m_noControlsLine->hide();
+        return;
+    }
+    switch (device->uvcFailure.value_or(UVCError::Reason::notUVC)) {
+    case UVCError::Reason::notUVC:
+        m_noControlsLine->setText(tr("Not a UVC camera: no picture controls."));
+        m_noControlsLine->setToolTip(QString());
+        break;
+    case UVCError::Reason::noAccess:
+        m_noControlsLine->setText(tr("No access to this camera's device."));
+        m_noControlsLine->setToolTip(tr("Your user needs read and write access to the camera's video device; "
+                                        "on Debian, membership of the video group."));
+        break;
+    case UVCError::Reason::controlsUnreachable:
+        m_noControlsLine->setText(tr("The camera's UVC controls cannot be reached."));
+        m_noControlsLine->setToolTip(QString());
+        break;
+    }
+    m_noControlsLine->show();
 }

@@ -9,6 +9,7 @@ class CaptureDevice;
 class DeferredRefresh;
 class DeviceController;
 class DevicesManager;
+class QLabel;
 class SegmentedControl;
 class UserSettings;
 
@@ -33,12 +34,19 @@ public:
     SegmentedControl* tabs() const { return m_tabs; }
     // The widget the chosen tab shows now.
     QWidget* content() const { return m_content; }
+    // One line under the tabs saying why a camera has no UVC controls; hidden otherwise.
+    QLabel* noControlsLine() const { return m_noControlsLine; }
+
+signals:
+    // The tab content was replaced by new widgets.
+    void contentChanged();
 
 private:
     enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
 
     void pickTab(int index);
     void refresh();
+    void refreshNoControlsLine(const CaptureDevice* device);
 
     QPointer<DevicesManager> m_manager;
     UserSettings& m_userSettings;
@@ -49,4 +57,5 @@ private:
     // The camera whose controller the live panels show; held so that the controller outlives them.
     std::shared_ptr<CaptureDevice> m_shownDevice;
     DeferredRefresh* m_deferredRefresh;
+    QLabel* m_noControlsLine;
 };

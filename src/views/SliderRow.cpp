@@ -1,5 +1,6 @@
 #include "views/SliderRow.h"
 
+#include "views/AccessibleLabel.h"
 #include "views/ValueSlider.h"
 
 #include <QHBoxLayout>
@@ -13,9 +14,13 @@ SliderRow::SliderRow(const QString& label, QWidget* parent)
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(m_slider, 0, Qt::AlignVCenter);
+    // The label's mnemonic takes the keyboard to the slider; a screen reader names the slider
+    // after the label.
+    m_label->setBuddy(m_slider);
+    m_slider->setAccessibleName(accessibleLabel(label));
 }
 
 QString SliderRow::label() const
 {
-    return m_label->text();
+    return withoutMnemonic(m_label->text());
 }

@@ -7,10 +7,13 @@
 #include <QSignalBlocker>
 
 WhiteBalanceView::WhiteBalanceView(DeviceController& controller, QWidget* parent)
-    : ControllerPanel(QStringLiteral("White Balance"), controller, parent)
-    , m_auto(new QCheckBox(QStringLiteral("Auto"), this))
+    : ControllerPanel(tr("White Balance"), controller, parent)
+    , m_auto(new QCheckBox(tr("Auto"), this))
     , m_temperature(new ValueSlider(this))
 {
+    // The slider has no label of its own; the group's title names it.
+    m_temperature->setAccessibleName(title());
+    m_temperature->setUnit(ValueSlider::Unit::kelvin);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(panelMargins);
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
@@ -36,5 +39,6 @@ void WhiteBalanceView::refresh(DeviceController& controller)
     }
     // Follows the switch alone, not the temperature control's capability.
     const auto& temperature = *controller.whiteBalance.get();
-    m_temperature->display(temperature.minimum, temperature.maximum, temperature.value(), !automatic);
+    m_temperature->display(temperature.minimum, temperature.maximum, temperature.value(), !automatic,
+                            temperature.resolution);
 }

@@ -1,5 +1,6 @@
 #include "UVC/UVCDevice.h"
 #include "simulator/SimulatedCamera.h"
+#include "support/TestCameras.h"
 
 #include <QFileInfo>
 
@@ -12,14 +13,7 @@
 
 namespace {
 
-std::shared_ptr<SimulatedCamera> loadModel(const QString& fileName)
-{
-    const QString path = QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/") + fileName;
-    auto loaded = SimulatedCamera::fromModelFile(path);
-    if (!loaded)
-        ADD_FAILURE() << path.toStdString() << ": " << loaded.error().toStdString();
-    return loaded ? loaded.value() : nullptr;
-}
+using TestCameras::loadModel;
 
 std::unique_ptr<UVCDevice> createDevice(SimulatedCamera& camera)
 {
@@ -84,7 +78,7 @@ TEST(SimulatedCameraProbe, EveryShippedModelProbesThroughTheUsbLookup)
 
 TEST(SimulatedCameraProbe, FullCameraCostsOneHundredTwentyTransfers)
 {
-    auto camera = loadModel(QStringLiteral("hd-pro-1080p.json"));
+    auto camera = loadModel(TestCameras::kHdModel);
     ASSERT_TRUE(camera);
     auto device = createDevice(*camera);
     ASSERT_TRUE(device);
@@ -96,7 +90,7 @@ TEST(SimulatedCameraProbe, FullCameraCostsOneHundredTwentyTransfers)
 
 TEST(SimulatedCameraProbe, CameraThatAnswersNothingCostsOneTransferPerControl)
 {
-    auto camera = loadModel(QStringLiteral("hd-pro-1080p.json"));
+    auto camera = loadModel(TestCameras::kHdModel);
     ASSERT_TRUE(camera);
     // Every GET_INFO refused: the camera is there, but supports nothing.
     for (const auto& row : uvcControlTable) {
@@ -123,8 +117,8 @@ TEST(SimulatedCameraProbe, CameraThatAnswersNothingCostsOneTransferPerControl)
 // its own camera, or the user's changes would land on the other one.
 TEST(SimulatedCameraProbe, TwoCamerasOfOneModelEachReachTheirOwn)
 {
-    auto first = loadModel(QStringLiteral("hd-pro-1080p.json"));
-    auto second = loadModel(QStringLiteral("hd-pro-1080p.json"));
+    auto first = loadModel(TestCameras::kHdModel);
+    auto second = loadModel(TestCameras::kHdModel);
     ASSERT_TRUE(first && second);
     second->setUniqueID(QStringLiteral("simulated-hd-pro-1080p-0002"));
 
@@ -145,7 +139,7 @@ TEST(SimulatedCameraProbe, TwoCamerasOfOneModelEachReachTheirOwn)
 
 TEST(SimulatedCameraProbe, ReleasingTheDeviceReleasesTheInterfaceOnce)
 {
-    auto camera = loadModel(QStringLiteral("basic-webcam.json"));
+    auto camera = loadModel(TestCameras::kBasicModel);
     ASSERT_TRUE(camera);
     auto device = createDevice(*camera);
     ASSERT_TRUE(device);
@@ -158,7 +152,7 @@ TEST(SimulatedCameraProbe, ReleasingTheDeviceReleasesTheInterfaceOnce)
 // claim, and the interface is never left claimed (the camera answers Busy to a second claim).
 TEST(SimulatedCameraProbe, OpenAroundEachRequestClaimsAndReleasesEveryTime)
 {
-    auto camera = loadModel(QStringLiteral("hd-pro-1080p.json"));
+    auto camera = loadModel(TestCameras::kHdModel);
     ASSERT_TRUE(camera);
     camera->setRequiresOpenAroundRequest(true);
     auto device = createDevice(*camera);
@@ -179,7 +173,7 @@ TEST(SimulatedCameraProbe, OpenAroundEachRequestClaimsAndReleasesEveryTime)
 // Signed values go out as two's complement in the control's width and come back unsigned.
 TEST(SimulatedCameraProbe, SignedBrightnessRoundTrip)
 {
-    auto camera = loadModel(QStringLiteral("basic-webcam.json"));
+    auto camera = loadModel(TestCameras::kBasicModel);
     ASSERT_TRUE(camera);
     auto device = createDevice(*camera);
     ASSERT_TRUE(device);

@@ -94,29 +94,37 @@ TEST_F(USBDeviceLookup, FailuresEndTheLookupWithTheirDomainAndReleaseEverything)
         QString domain;
         std::string output;
         int deviceOpens;
+        UVCError::Reason reason;
     };
+    using R = UVCError::Reason;
     const QString model = QStringLiteral("UVC Camera VendorID_1133 ProductID_2085");
     const Case cases[] = {
         {"NotAUvcModel", QStringLiteral("FaceTime HD Camera"), [](auto&) {}, QStringLiteral("cameraInformation()"), "",
-         0},
+         0, R::notUVC},
         {"VendorBeyond16Bits", QStringLiteral("UVC Camera VendorID_66669 ProductID_2085"), [](auto&) {},
-         QStringLiteral("usbDevice()"), "", 0},
+         QStringLiteral("usbDevice()"), "", 0, R::notUVC},
         {"ProductBeyond16Bits", QStringLiteral("UVC Camera VendorID_1133 ProductID_67621"), [](auto&) {},
-         QStringLiteral("usbDevice()"), "", 0},
+         QStringLiteral("usbDevice()"), "", 0, R::notUVC},
         {"NoSuchDevice", QStringLiteral("UVC Camera VendorID_1133 ProductID_2086"), [](auto&) {},
-         QStringLiteral("usbDevice()"), "", 0},
+         QStringLiteral("usbDevice()"), "", 0, R::noAccess},
         {"NoVideoControlInterface", model, [](auto& s) { s.videoControlInterfaces.clear(); },
-         QStringLiteral("usbDevice()"), "", 1},
+         QStringLiteral("usbDevice()"), "", 1, R::notUVC},
         {"InterfaceQueryFails", model,
          [](auto& s) {
              s.videoControlInterfaces = {0, 2};
              s.interfaceErrors[2] = UsbError::Access;
          },
-         QStringLiteral("getInterface(uuid:)"), "", 1},
+         QStringLiteral("getInterface(uuid:)"), "", 1, R::noAccess},
+        {"InterfaceCannotBeCreated", model,
+         [](auto& s) {
+             s.videoControlInterfaces = {0};
+             s.interfaceErrors[0] = UsbError::Io;
+         },
+         QStringLiteral("getInterface(uuid:)"), "", 1, R::controlsUnreachable},
         {"NoNumberOfConfigurations", model, [](auto& s) { s.numberOfConfigurationsResult = UsbError::Io; },
-         QStringLiteral("usbDevice()"), "unable to get number of configurations\n", 1},
+         QStringLiteral("usbDevice()"), "unable to get number of configurations\n", 1, R::controlsUnreachable},
         {"NoConfigurationDescriptor", model, [](auto& s) { s.configurationDescriptorResult = UsbError::Stall; },
-         QStringLiteral("usbDevice()"), "unable to get config description for config 0 (index)\n", 1},
+         QStringLiteral("usbDevice()"), "unable to get config description for config 0 (index)\n", 1, R::controlsUnreachable},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -124,6 +132,7 @@ TEST_F(USBDeviceLookup, FailuresEndTheLookupWithTheirDomainAndReleaseEverything)
         const auto result = lookUp(device(c.modelID));
         ASSERT_FALSE(result.hasValue()) << c.name;
         EXPECT_EQ(result.error().domain, c.domain) << c.name;
+        EXPECT_EQ(result.error().reason, c.reason) << c.name;
         EXPECT_EQ(output, c.output) << c.name;
         EXPECT_EQ(setup->devicesOpened, c.deviceOpens) << c.name;
         EXPECT_EQ(setup->devicesClosed, setup->devicesOpened) << c.name;

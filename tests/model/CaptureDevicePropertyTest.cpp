@@ -110,13 +110,13 @@ TEST_F(CaptureDeviceProperty, ExposureModeIsSentEvenWhenUnchanged)
 {
     open();
     auto mode = controller->exposureMode.get();
-    ASSERT_EQ(mode->value(), BitmapValue::manual);
+    ASSERT_EQ(mode->value(), BitmapValue::shutterPriority);
 
-    mode->setValue(BitmapValue::manual);
     mode->setValue(BitmapValue::shutterPriority);
+    mode->setValue(BitmapValue::manual);
 
-    EXPECT_EQ(sent(), (std::vector<Sent>{{TestCameras::CT, 0x02, {0x01}, true}, {TestCameras::CT, 0x02, {0x04}, true}}));
-    EXPECT_EQ(mode->value(), BitmapValue::shutterPriority);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{TestCameras::CT, 0x02, {0x04}, true}, {TestCameras::CT, 0x02, {0x01}, true}}));
+    EXPECT_EQ(mode->value(), BitmapValue::manual);
 }
 
 TEST_F(CaptureDeviceProperty, SnapshotIsTakenAtCreationAsFloats)
@@ -168,12 +168,12 @@ TEST_F(CaptureDeviceProperty, ReadTakesTheCamerasPresentValue)
 
 TEST_F(CaptureDeviceProperty, PanTiltSetsEachValueWithItsOwnRequestTiltFirstOnReset)
 {
-    open(); // pan 20 deg, tilt -10 deg; defaults 0 / 0
+    open(); // pan 20 deg, tilt -10 deg; defaults pan 5 deg, tilt -2 deg
     auto panTilt = controller->panTiltAbsolute.get();
 
     panTilt->setValue1(-10.0f); // unchanged: nothing
-    panTilt->setValue1(5.9f);   // tilt 5 deg = 18000", pan stays 72000"
-    panTilt->reset();           // tilt to 0 first, then pan to 0
+    panTilt->setValue1(6.9f);   // tilt 6 deg = 21600", pan stays 72000"
+    panTilt->reset();           // tilt to -2 deg first, then pan to 5 deg
 
     auto payload = [](int32_t pan, int32_t tilt) {
         auto bytes = le(pan, 4);
@@ -181,11 +181,11 @@ TEST_F(CaptureDeviceProperty, PanTiltSetsEachValueWithItsOwnRequestTiltFirstOnRe
         bytes.insert(bytes.end(), t.begin(), t.end());
         return bytes;
     };
-    EXPECT_EQ(sent(), (std::vector<Sent>{{TestCameras::CT, 0x0D, payload(72000, 18000), true},
-                                         {TestCameras::CT, 0x0D, payload(72000, 0), true},
-                                         {TestCameras::CT, 0x0D, payload(0, 0), true}}));
-    EXPECT_EQ(panTilt->value1(), 0.0f);
-    EXPECT_EQ(panTilt->value2(), 0.0f);
+    EXPECT_EQ(sent(), (std::vector<Sent>{{TestCameras::CT, 0x0D, payload(72000, 21600), true},
+                                         {TestCameras::CT, 0x0D, payload(72000, -7200), true},
+                                         {TestCameras::CT, 0x0D, payload(18000, -7200), true}}));
+    EXPECT_EQ(panTilt->value1(), -2.0f);
+    EXPECT_EQ(panTilt->value2(), 5.0f);
 }
 
 TEST_F(CaptureDeviceProperty, UnsupportedControlIsNotCapableButStillForwards)

@@ -1,4 +1,4 @@
-#include "TestCameras.h"
+#include "support/TestCameras.h"
 #include "model/CaptureDevice.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
 #include "simulator/SimulatedCameraDiscovery.h"

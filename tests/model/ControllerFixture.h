@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestCameras.h"
+#include "support/TestCameras.h"
 #include "UVC/UVCDevice.h"
 #include "model/DeviceController.h"
 

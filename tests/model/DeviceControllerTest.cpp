@@ -41,24 +41,24 @@ TEST_F(DeviceControllerTest, CurrentSettingsMapsEveryPropertyWithoutARequest)
     open();
     const DeviceSettings s = controller->currentSettings();
 
-    EXPECT_EQ(s.exposureMode, 1);
+    EXPECT_EQ(s.exposureMode, 4);
     EXPECT_EQ(s.exposureTime, 300.0f);
     EXPECT_EQ(s.gain, 192.0f);
     EXPECT_EQ(s.brightness, 100.0f);
-    EXPECT_EQ(s.contrast, 40.0f);
+    EXPECT_EQ(s.contrast, 45.0f);
     EXPECT_EQ(s.saturation, 50.0f);
     EXPECT_EQ(s.sharpness, 30.0f);
     EXPECT_FALSE(s.whiteBalanceAuto);
     EXPECT_EQ(s.whiteBalance, 4600.0f);
-    EXPECT_EQ(s.powerline, 1.0f);
-    EXPECT_EQ(s.backlightCompensation, 1.0f);
+    EXPECT_EQ(s.powerline, 2.0f);
+    EXPECT_EQ(s.backlightCompensation, 3.0f);
     EXPECT_EQ(s.zoom, 150.0f);
     // The record's pan carries the control's first value, which is the tilt angle (-10 deg), and
     // its tilt the pan angle (20 deg): stored profiles use this pairing.
     EXPECT_EQ(s.pan, -10.0f);
     EXPECT_EQ(s.tilt, 20.0f);
-    EXPECT_FALSE(s.focusAuto);
-    EXPECT_EQ(s.focus, 40.0f);
+    EXPECT_TRUE(s.focusAuto);
+    EXPECT_EQ(s.focus, 55.0f);
     EXPECT_TRUE(camera->requestLog().empty());
 }
 
@@ -70,10 +70,13 @@ TEST_F(DeviceControllerTest, WriteValuesSendsEveryCachedValueInTableOrder)
     EXPECT_EQ(TestCameras::setAddresses(*camera), tableOrder());
     const auto requests = sent();
     ASSERT_EQ(requests.size(), 16u);
-    for (const auto& r : requests)
-        EXPECT_TRUE(r.accepted) << "unit " << int(r.unit) << " selector " << int(r.selector);
+    // Autofocus is on, so the camera refuses the focus position; it is still sent, last.
+    for (size_t i = 0; i + 1 < requests.size(); ++i)
+        EXPECT_TRUE(requests[i].accepted) << "unit " << int(requests[i].unit) << " selector " << int(requests[i].selector);
+    EXPECT_EQ(requests[14], (Sent{CT, 0x08, {0x01}, true}));
+    EXPECT_EQ(requests[15], (Sent{CT, 0x06, le(55, 2), false}));
     EXPECT_EQ(requests[1].data, le(300, 4));  // exposure time: four bytes
-    EXPECT_EQ(requests[9].data, le(1, 1));    // power-line frequency: one byte
+    EXPECT_EQ(requests[9].data, le(2, 1));    // power-line frequency: one byte
 }
 
 TEST_F(DeviceControllerTest, ApplyingTheCurrentRecordSendsOnlyTheExposureMode)
@@ -81,7 +84,7 @@ TEST_F(DeviceControllerTest, ApplyingTheCurrentRecordSendsOnlyTheExposureMode)
     open();
     controller->apply(controller->currentSettings());
 
-    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x01}, true}}));
+    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x04}, true}}));
 }
 
 TEST_F(DeviceControllerTest, ApplyTurnsAutomaticWhiteBalanceOffBeforeSettingTheTemperature)
@@ -97,7 +100,7 @@ TEST_F(DeviceControllerTest, ApplyTurnsAutomaticWhiteBalanceOffBeforeSettingTheT
 
     // The camera refuses a manual temperature while automatic white balance is on, so the
     // order is what makes the profile take effect.
-    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x01}, true},
+    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x04}, true},
                                          {PU, 0x0B, {0x00}, true},
                                          {PU, 0x0A, le(5200, 2), true}}));
     EXPECT_EQ(controller->whiteBalance.get()->value(), 5200.0f);
@@ -119,7 +122,7 @@ TEST_F(DeviceControllerTest, ApplySendsNumbersAsTheirIntegerPart)
         bytes.insert(bytes.end(), t.begin(), t.end());
         return bytes;
     };
-    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x01}, true},
+    EXPECT_EQ(sent(), (std::vector<Sent>{{CT, 0x02, {0x04}, true},
                                          {PU, 0x02, le(60, 2), true},
                                          {CT, 0x0D, payload(72000, 4 * 3600), true}}));
 }
@@ -175,15 +178,20 @@ TEST_F(DeviceControllerTest, ResetOnACameraWithoutFocusStillSendsFocusAndResetsT
     EXPECT_FALSE(requests[15].accepted);
 
     const DeviceSettings s = controller->currentSettings();
-    EXPECT_EQ(s.exposureMode, 4);
+    EXPECT_EQ(s.exposureMode, 1);
     EXPECT_EQ(s.exposureTime, 166.0f);
     EXPECT_EQ(s.gain, 64.0f);
     EXPECT_EQ(s.brightness, 128.0f);
+    EXPECT_EQ(s.contrast, 32.0f);
+    EXPECT_EQ(s.saturation, 48.0f);
+    EXPECT_EQ(s.sharpness, 24.0f);
+    EXPECT_FALSE(s.whiteBalanceAuto);
     EXPECT_EQ(s.whiteBalance, 4000.0f);
-    EXPECT_EQ(s.powerline, 2.0f);
+    EXPECT_EQ(s.powerline, 3.0f);
+    EXPECT_EQ(s.backlightCompensation, 2.0f);
     EXPECT_EQ(s.zoom, 100.0f);
-    EXPECT_EQ(s.pan, 0.0f);
-    EXPECT_EQ(s.tilt, 0.0f);
+    EXPECT_EQ(s.pan, -2.0f);
+    EXPECT_EQ(s.tilt, 5.0f);
 }
 
 TEST_F(DeviceControllerTest, PassesAnnounceNothingButAssigningAPropertyDoes)

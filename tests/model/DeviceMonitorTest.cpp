@@ -1,5 +1,5 @@
-#include "SettingsFixture.h"
-#include "TestCameras.h"
+#include "support/SettingsFixture.h"
+#include "support/TestCameras.h"
 #include "model/DeviceMonitor.h"
 #include "model/DevicesManager.h"
 #include "simulator/SimulatedCameraDiscovery.h"

@@ -1,5 +1,5 @@
-#include "SettingsFixture.h"
-#include "TestCameras.h"
+#include "support/SettingsFixture.h"
+#include "support/TestCameras.h"
 #include "model/DevicesManager.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
 #include "simulator/SimulatedCameraDiscovery.h"

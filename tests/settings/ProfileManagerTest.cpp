@@ -1,6 +1,6 @@
 #include "settings/ProfileManager.h"
 
-#include "settings/TestStores.h"
+#include "support/TestStores.h"
 #include "settings/WarningCounter.h"
 #include "support/UnwritableStore.h"
 

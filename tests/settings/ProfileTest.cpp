@@ -14,7 +14,7 @@ namespace {
 
 DeviceSettings sampleSettings()
 {
-    return DeviceSettings{8, 156.0f, 32.0f, -64.0f, 32.0f, 64.0f, 3.0f, false, 4600.0f,
+    return DeviceSettings{8, 156.0f, 32.0f, -64.0f, 48.0f, 64.0f, 3.0f, false, 4600.0f,
                           1.0f, 2.0f, 100.0f, -36000.0f, 7200.0f, true, 25.0f};
 }
 
@@ -41,7 +41,7 @@ void expectSameSettings(const DeviceSettings& a, const DeviceSettings& b)
 // The stored text of a settings object with every member, each with a value distinct from the
 // others, so a member read into the wrong field shows.
 const char* const kSettingsText = R"({"exposureMode":8,"exposureTime":156,"gain":32.0,
-    "brightness":-64,"contrast":32,"saturation":64,"sharpness":3,"whiteBalanceAuto":false,
+    "brightness":-64,"contrast":48,"saturation":64,"sharpness":3,"whiteBalanceAuto":false,
     "whiteBalance":4600,"powerline":1,"backlightCompensation":2,"zoom":100,"pan":-36000,
     "tilt":7200,"focusAuto":true,"focus":25})";
 

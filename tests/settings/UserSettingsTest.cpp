@@ -1,6 +1,7 @@
 #include "settings/UserSettings.h"
 
-#include "settings/TestStores.h"
+#include "support/FakeLoginItemService.h"
+#include "support/TestStores.h"
 #include "settings/WarningCounter.h"
 #include "support/UnwritableStore.h"
 
@@ -15,21 +16,6 @@
 namespace {
 
 constexpr const char* kCategory = "corvane.settings.preferences";
-
-class FakeLoginItems : public LoginItemService {
-public:
-    bool setEnabled(const QString& bundleIdentifier, bool enabled) override
-    {
-        calls.push_back({bundleIdentifier, enabled});
-        return accept;
-    }
-    struct Call {
-        QString identifier;
-        bool enabled;
-    };
-    std::vector<Call> calls;
-    bool accept = true;
-};
 
 TEST(RefreshSettingsRateTest, RawValuesAndExactMatching)
 {
@@ -67,7 +53,7 @@ protected:
     }
 
     TestStores m_stores;
-    FakeLoginItems m_loginItems;
+    FakeLoginItemService m_loginItems;
 };
 
 struct Preferences {
@@ -217,7 +203,7 @@ TEST_F(UserSettingsTest, RefusedLoginItemChangeSpringsBack)
         SCOPED_TRACE(c.name);
         TestStores stores;
         stores.store().setBool(QStringLiteral("login"), c.stored);
-        FakeLoginItems refusing;
+        FakeLoginItemService refusing;
         refusing.accept = false;
         UserSettings settings(stores.store(), refusing);
         QSignalSpy announcements(&settings, &ObservableObject::objectWillChange);

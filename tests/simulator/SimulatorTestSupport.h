@@ -1,39 +1,23 @@
 #pragma once
 
+#include "support/TestCameras.h"
+
 #include "simulator/SimulatedCamera.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QString>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-// The three shipped models, by file name.
-inline QString modelPath(const char* file)
-{
-    return QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/") + QLatin1String(file);
-}
-
-inline std::shared_ptr<SimulatedCamera> loadModel(const char* file)
-{
-    auto camera = SimulatedCamera::fromModelFile(modelPath(file));
-    if (!camera) {
-        ADD_FAILURE() << camera.error().toStdString();
-        return nullptr;
-    }
-    return camera.value();
-}
-
-inline QJsonObject modelObject(const char* file)
-{
-    QFile f(modelPath(file));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
+using TestCameras::kBasicModel;
+using TestCameras::kHdModel;
+using TestCameras::kPtzModel;
+using TestCameras::loadModel;
+using TestCameras::modelObject;
+using TestCameras::modelPath;
 
 // One request on the wire and what came back.
 struct WireAnswer {
@@ -84,7 +68,3 @@ constexpr uint8_t getLen = 0x85;
 constexpr uint8_t getInfo = 0x86;
 constexpr uint8_t getDef = 0x87;
 } // namespace req
-
-constexpr const char* kHdModel = "hd-pro-1080p.json";
-constexpr const char* kBasicModel = "basic-webcam.json";
-constexpr const char* kPtzModel = "ptz-conference.json";

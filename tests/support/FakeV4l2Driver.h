@@ -25,10 +25,11 @@ struct FakeV4l2Driver {
         int64_t value = 0;
         std::set<uint32_t> menuItems; // for menus: the indices the driver offers
     };
-    enum class Op { queryCapabilities, queryControl, queryMenu, getControls, setControls };
+    enum class Op { queryCapabilities, queryControl, queryMenu, getControls, setControls, requestBuffers };
 
     std::map<uint32_t, Control> controls;
     uint32_t deviceCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    std::string card; // what VIDIOC_QUERYCAP reports as the card name
     std::map<Op, int> failures; // an errno answered by every call of that kind
     std::vector<std::vector<V4l2ControlValue>> setCalls; // each setControls call's list
     int calls = 0;
@@ -47,6 +48,7 @@ public:
             return e;
         caps = {};
         std::strcpy(reinterpret_cast<char*>(caps.driver), "fake");
+        std::strncpy(reinterpret_cast<char*>(caps.card), m_driver->card.c_str(), sizeof caps.card - 1);
         caps.capabilities = m_driver->deviceCaps | V4L2_CAP_DEVICE_CAPS;
         caps.device_caps = m_driver->deviceCaps;
         return 0;
@@ -101,6 +103,8 @@ public:
         }
         return 0;
     }
+
+    int requestBuffers(v4l2_requestbuffers&) override { return fail(FakeV4l2Driver::Op::requestBuffers); }
 
 private:
     int fail(FakeV4l2Driver::Op op)

@@ -1,29 +1,16 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/EventLoop.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
-#include <QThread>
 
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 
-// Whole-program tests wait for other processes: poll the condition while serving our own
-// event loop, with a generous limit, and never assert on how long it took.
-inline bool waitUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
+// Whole-program tests wait for other processes, never asserting on how long they took.
+using eventloop::waitUntil;
 
 // CTest reports exit code 77 as "skipped" (SKIP_RETURN_CODE); used only when a tool the test
 // needs cannot run on this machine.

@@ -1,8 +1,8 @@
 #include "views/AdvancedView.h"
 #include "views/BasicSettings.h"
 
-#include "PanelFinder.h"
-#include "ViewCameras.h"
+#include "OpenedCamera.h"
+#include "PanelFixture.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include <functional>
 
-using namespace ViewCameras;
+using namespace TestCameras;
 
 namespace {
 
@@ -32,29 +32,28 @@ void PrintTo(const AdvancedEnabling& c, std::ostream* os)
     *os << c.name;
 }
 
-class AdvancedPanelEnabling : public ::testing::TestWithParam<AdvancedEnabling> {};
+using AdvancedPanels = PanelFixture<AdvancedView>;
+
+class AdvancedPanelEnabling : public AdvancedPanels, public ::testing::WithParamInterface<AdvancedEnabling> {};
 
 TEST_P(AdvancedPanelEnabling, FollowsEachControlsCapability)
 {
     const auto& c = GetParam();
-    QJsonObject model = hdModel();
-    c.change(model);
-    auto opened = OpenedCamera::open(model);
-    ASSERT_TRUE(opened.device && opened.device->controller);
-    AdvancedView view(opened.controller());
-    const PanelFinder find(&view);
+    open(c.change);
+    ASSERT_TRUE(view);
+    const PanelFinder panels = find();
 
     if (c.powerLineSegment != -2) {
-        EXPECT_EQ(find.segments("Powerline Frequency")->selectedIndex(), c.powerLineSegment);
+        EXPECT_EQ(panels.segments("Powerline Frequency")->selectedIndex(), c.powerLineSegment);
     }
-    EXPECT_EQ(find.segments("Powerline Frequency")->isEnabled(), c.powerLine);
-    EXPECT_EQ(find.segments("Backlight Compensation")->selectedIndex(), c.backlightSegment);
-    EXPECT_EQ(find.segments("Backlight Compensation")->isEnabled(), c.backlight);
-    EXPECT_EQ(find.slider("Zoom:")->isEnabled(), c.zoom);
-    EXPECT_EQ(find.slider("Tilt:")->isEnabled(), c.tilt);
-    EXPECT_EQ(find.slider("Pan:")->isEnabled(), c.pan);
-    EXPECT_EQ(find.autoSwitch("Focus")->isEnabled(), c.focusSwitch);
-    EXPECT_EQ(find.slider("Focus")->isEnabled(), c.focusSlider);
+    EXPECT_EQ(panels.segments("Powerline Frequency")->isEnabled(), c.powerLine);
+    EXPECT_EQ(panels.segments("Backlight Compensation")->selectedIndex(), c.backlightSegment);
+    EXPECT_EQ(panels.segments("Backlight Compensation")->isEnabled(), c.backlight);
+    EXPECT_EQ(panels.slider("Zoom:")->isEnabled(), c.zoom);
+    EXPECT_EQ(panels.slider("Tilt:")->isEnabled(), c.tilt);
+    EXPECT_EQ(panels.slider("Pan:")->isEnabled(), c.pan);
+    EXPECT_EQ(panels.autoSwitch("Focus")->isEnabled(), c.focusSwitch);
+    EXPECT_EQ(panels.slider("Focus")->isEnabled(), c.focusSlider);
     EXPECT_TRUE(opened.camera->requestLog().empty()) << "showing the panels sent requests";
 }
 
@@ -89,23 +88,37 @@ INSTANTIATE_TEST_SUITE_P(
                          true, 0, true, true, true, true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class AdvancedPanels : public ::testing::Test {
-protected:
-    void open(const std::function<void(QJsonObject&)>& change = {})
-    {
-        QJsonObject model = hdModel();
-        if (change)
-            change(model);
-        opened = OpenedCamera::open(model);
-        ASSERT_TRUE(opened.device && opened.device->controller);
-        view = std::make_unique<AdvancedView>(opened.controller());
-        view->show();
-    }
-    PanelFinder find() const { return PanelFinder(view.get()); }
+class AdvancedPanelWrites : public AdvancedPanels, public ::testing::WithParamInterface<PanelWrite> {};
 
-    OpenedCamera opened;
-    std::unique_ptr<AdvancedView> view;
-};
+TEST_P(AdvancedPanelWrites, UserActionSendsAtOnceAndPanelsShowTheResult)
+{
+    expectWrittenAtOnce(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvancedPanelWrites,
+    ::testing::Values(
+        PanelWrite{"pickPowerLineAutoSendsThree",
+                   [](QJsonObject& m) { setMember(m, "powerLineFrequency", "maximum", 3); },
+                   [](const PanelFinder& f) {
+                       ASSERT_EQ(f.segments("Powerline Frequency")->selectedIndex(), 2);
+                       QTest::mouseClick(f.segments("Powerline Frequency")->button(3), Qt::LeftButton);
+                   },
+                   "powerLineFrequency", 3,
+                   [](const PanelFinder& f) { EXPECT_EQ(f.segments("Powerline Frequency")->selectedIndex(), 3); }},
+        PanelWrite{"pickBacklightOnFromALevelMatchingNoSegmentSendsOne",
+                   [](QJsonObject& m) {
+                       setMember(m, "backlightCompensation", "maximum", 5);
+                       setMember(m, "backlightCompensation", "current", 3);
+                   },
+                   [](const PanelFinder& f) {
+                       QTest::mouseClick(f.segments("Backlight Compensation")->button(1), Qt::LeftButton);
+                   },
+                   "backlightCompensation", 1,
+                   [](const PanelFinder& f) { EXPECT_EQ(f.segments("Backlight Compensation")->selectedIndex(), 1); }},
+        PanelWrite{"zoom", [](QJsonObject&) {}, [](const PanelFinder& f) { f.slider("Zoom:")->setValue(321); },
+                   "zoomAbsolute", 321, [](const PanelFinder& f) { EXPECT_EQ(f.slider("Zoom:")->value(), 321); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdvancedPanels, ShowsTheFourPanelsInOrderWithTheirSegments)
 {
@@ -120,39 +133,20 @@ TEST_F(AdvancedPanels, ShowsTheFourPanelsInOrderWithTheirSegments)
         EXPECT_EQ(powerLine->button(i)->width(), 100);
     }
     auto* backlight = find().segments("Backlight Compensation");
-    EXPECT_EQ(backlight->size(), QSize(300, 20));
+    EXPECT_EQ(backlight->size(), viewtest::framedSize(backlight, {300, 20}));
     EXPECT_EQ(backlight->button(0)->text(), "Off");
     EXPECT_EQ(backlight->button(1)->text(), "On");
 }
 
-TEST_F(AdvancedPanels, PickingPowerLineAutoSendsThree)
+TEST_F(AdvancedPanels, EverySliderShowsItsOwnSetting)
 {
-    open([](QJsonObject& m) { setMember(m, "powerLineFrequency", "maximum", 3); });
-    ASSERT_EQ(find().segments("Powerline Frequency")->selectedIndex(), 2);
-
-    QTest::mouseClick(find().segments("Powerline Frequency")->button(3), Qt::LeftButton);
-    viewtest::settle();
-
-    const auto sent = sets(*opened.camera);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Set{address("powerLineFrequency"), 3, true}));
-    EXPECT_EQ(find().segments("Powerline Frequency")->selectedIndex(), 3);
-}
-
-TEST_F(AdvancedPanels, PickingOnFromALevelMatchingNoSegmentSendsOne)
-{
-    open([](QJsonObject& m) {
-        setMember(m, "backlightCompensation", "maximum", 5);
-        setMember(m, "backlightCompensation", "current", 3);
-    });
-
-    QTest::mouseClick(find().segments("Backlight Compensation")->button(1), Qt::LeftButton);
-    viewtest::settle();
-
-    const auto sent = sets(*opened.camera);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Set{address("backlightCompensation"), 1, true}));
-    EXPECT_EQ(find().segments("Backlight Compensation")->selectedIndex(), 1);
+    open(giveEverySliderItsOwnValue);
+    const struct {
+        const char* slider;
+        int value;
+    } rows[] = {{"Zoom:", 150}, {"Pan:", 3}, {"Tilt:", -2}, {"Focus", 55}};
+    for (const auto& row : rows)
+        EXPECT_EQ(find().slider(row.slider)->value(), row.value) << row.slider;
 }
 
 TEST_F(AdvancedPanels, PanAndTiltSlidersEachSetOnlyTheirOwnAngle)
@@ -161,9 +155,9 @@ TEST_F(AdvancedPanels, PanAndTiltSlidersEachSetOnlyTheirOwnAngle)
     auto& panTilt = opened.controller().panTiltAbsolute;
 
     find().slider("Pan:")->setValue(5);
-    viewtest::settle();
+    eventloop::settle();
     find().slider("Tilt:")->setValue(-3);
-    viewtest::settle();
+    eventloop::settle();
 
     // The payload carries pan in its low four bytes and tilt in its high four, in arc seconds.
     const auto sent = setsTo(*opened.camera, "panTiltAbsolute");
@@ -185,7 +179,7 @@ TEST_F(AdvancedPanels, FocusSliderWritesUnderAutofocusAndSwitchTurnsItOff)
 
     find().slider("Focus")->setValue(100);
     QTest::mouseClick(find().autoSwitch("Focus"), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = sets(*opened.camera);
     ASSERT_EQ(sent.size(), 2u);
@@ -195,13 +189,6 @@ TEST_F(AdvancedPanels, FocusSliderWritesUnderAutofocusAndSwitchTurnsItOff)
     EXPECT_EQ(sent[1], (Set{address("focusAuto"), 0, true}));
     EXPECT_FALSE(find().autoSwitch("Focus")->isChecked());
     EXPECT_EQ(find().slider("Focus")->value(), static_cast<int>(opened.controller().focusAbsolute.get()->value()));
-}
-
-TEST_F(AdvancedPanels, ZoomSliderSendsItsValue)
-{
-    open();
-    find().slider("Zoom:")->setValue(321);
-    EXPECT_EQ(sets(*opened.camera), (std::vector<Set>{{address("zoomAbsolute"), 321, true}}));
 }
 
 // Both tabs' panels over one controller: any announcement redraws all of them, and no redraw
@@ -225,7 +212,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     controller.brightness.get()->read();
     opened.camera->clearLog();
     emit controller.objectWillChange();
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 400);
     EXPECT_EQ(PanelFinder(&basic).slider("Brightness:")->value(), 60);
@@ -234,7 +221,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     // A user's change on one tab redraws the other one too.
     PanelFinder(&basic).slider("Gain:")->setValue(77);
     controller.zoomAbsolute.get()->setValue(250); // a value change without an announcement
-    viewtest::settle();
+    eventloop::settle();
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 250);
     EXPECT_EQ(sets(*opened.camera).size(), 2u);
 }

@@ -1,10 +1,10 @@
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
-#include "platform/desktop/LoginItemService.h"
 #include "platform/desktop/ObjectStore.h"
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "support/FakeLoginItemService.h"
 #include "views/AlertPresenter.h"
 #include "views/AppDelegate.h"
 #include "views/ContentView.h"
@@ -24,12 +24,6 @@
 #include <memory>
 
 namespace {
-
-// The preferences are not under test here; registering the launcher always succeeds.
-class AcceptingLoginItems : public LoginItemService {
-public:
-    bool setEnabled(const QString&, bool) override { return true; }
-};
 
 // A store whose commit and save answer as the test says, and which never touches the disk.
 class ScriptedStore : public ObjectStore {
@@ -121,7 +115,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    AcceptingLoginItems loginItems;
+    FakeLoginItemService loginItems; // the preferences are not under test here
     SimulatedCameraDiscovery discovery;
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<DevicesManager> manager;

@@ -1,7 +1,6 @@
 #include "views/BasicSettings.h"
 
-#include "PanelFinder.h"
-#include "ViewCameras.h"
+#include "PanelFixture.h"
 #include "ViewTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-using namespace ViewCameras;
+using namespace TestCameras;
 
 namespace {
 
@@ -31,37 +30,36 @@ void PrintTo(const BasicEnabling& c, std::ostream* os)
     *os << c.name;
 }
 
-class BasicPanelEnabling : public ::testing::TestWithParam<BasicEnabling> {};
+using BasicPanels = PanelFixture<BasicSettings>;
+
+class BasicPanelEnabling : public BasicPanels, public ::testing::WithParamInterface<BasicEnabling> {};
 
 TEST_P(BasicPanelEnabling, FollowsModeCapabilityAndSwitch)
 {
     const auto& c = GetParam();
-    QJsonObject model = hdModel();
-    c.change(model);
-    auto opened = OpenedCamera::open(model);
-    ASSERT_TRUE(opened.device && opened.device->controller);
-    BasicSettings view(opened.controller());
-    const PanelFinder find(&view);
+    open(c.change);
+    ASSERT_TRUE(view);
+    const PanelFinder panels = find();
 
-    auto* mode = find.segments("Exposure");
+    auto* mode = panels.segments("Exposure");
     if (c.modeSegment != -2) {
         EXPECT_EQ(mode->selectedIndex(), c.modeSegment);
     }
     EXPECT_EQ(mode->isEnabled(), c.modeEnabled);
     if (c.exposureTime) {
-        EXPECT_EQ(find.slider("Exposure Time:")->isEnabled(), *c.exposureTime);
+        EXPECT_EQ(panels.slider("Exposure Time:")->isEnabled(), *c.exposureTime);
     }
     if (c.gain) {
-        EXPECT_EQ(find.slider("Gain:")->isEnabled(), *c.gain);
+        EXPECT_EQ(panels.slider("Gain:")->isEnabled(), *c.gain);
     }
-    EXPECT_EQ(find.slider("Brightness:")->isEnabled(), c.brightness);
-    EXPECT_EQ(find.slider("Contrast:")->isEnabled(), c.contrast);
-    EXPECT_EQ(find.slider("Saturation:")->isEnabled(), c.saturation);
-    EXPECT_EQ(find.slider("Sharpness:")->isEnabled(), c.sharpness);
-    auto* whiteBalanceAuto = find.autoSwitch("White Balance");
+    EXPECT_EQ(panels.slider("Brightness:")->isEnabled(), c.brightness);
+    EXPECT_EQ(panels.slider("Contrast:")->isEnabled(), c.contrast);
+    EXPECT_EQ(panels.slider("Saturation:")->isEnabled(), c.saturation);
+    EXPECT_EQ(panels.slider("Sharpness:")->isEnabled(), c.sharpness);
+    auto* whiteBalanceAuto = panels.autoSwitch("White Balance");
     EXPECT_TRUE(whiteBalanceAuto->isEnabled()) << "the white-balance switch is never disabled";
     EXPECT_EQ(whiteBalanceAuto->isChecked(), c.whiteBalanceChecked);
-    EXPECT_EQ(find.slider("White Balance")->isEnabled(), c.temperature);
+    EXPECT_EQ(panels.slider("White Balance")->isEnabled(), c.temperature);
     EXPECT_TRUE(opened.camera->requestLog().empty()) << "showing the panels sent requests";
 }
 
@@ -111,51 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
                       1, true, false, false, true, true, true, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct BasicWrite {
-    const char* name;
-    std::function<void(QJsonObject&)> change;
-    std::function<void(const PanelFinder&)> act;
-    const char* property;
-    int64_t sent;
-    std::function<void(const PanelFinder&)> afterRefresh;
-};
-
-void PrintTo(const BasicWrite& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class BasicPanelWrites : public ::testing::TestWithParam<BasicWrite> {};
+class BasicPanelWrites : public BasicPanels, public ::testing::WithParamInterface<PanelWrite> {};
 
 TEST_P(BasicPanelWrites, UserActionSendsAtOnceAndPanelsShowTheResult)
 {
-    const auto& c = GetParam();
-    QJsonObject model = hdModel();
-    c.change(model);
-    auto opened = OpenedCamera::open(model);
-    ASSERT_TRUE(opened.device && opened.device->controller);
-    BasicSettings view(opened.controller());
-    view.show();
-    const PanelFinder find(&view);
-
-    c.act(find);
-
-    // Written before any refresh ran: no batching, no delay.
-    const auto sent = sets(*opened.camera);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].address, address(c.property));
-    EXPECT_EQ(sent[0].value, c.sent);
-    EXPECT_TRUE(sent[0].accepted);
-
-    viewtest::settle();
-    c.afterRefresh(find);
-    EXPECT_EQ(sets(*opened.camera).size(), 1u) << "the refresh wrote back";
+    expectWrittenAtOnce(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BasicPanelWrites,
     ::testing::Values(
-        BasicWrite{"pickAutoSelectsAperturePriority", manual,
+        PanelWrite{"pickAutoSelectsAperturePriority", manual,
                    [](const PanelFinder& f) { QTest::mouseClick(f.segments("Exposure")->button(1), Qt::LeftButton); },
                    "exposureMode", 8,
                    [](const PanelFinder& f) {
@@ -163,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_FALSE(f.slider("Exposure Time:")->isEnabled());
                        EXPECT_FALSE(f.slider("Gain:")->isEnabled());
                    }},
-        BasicWrite{"pickManualUnlocksExposure", [](QJsonObject&) {},
+        PanelWrite{"pickManualUnlocksExposure", [](QJsonObject&) {},
                    [](const PanelFinder& f) { QTest::mouseClick(f.segments("Exposure")->button(0), Qt::LeftButton); },
                    "exposureMode", 1,
                    [](const PanelFinder& f) {
@@ -171,40 +135,22 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(f.slider("Exposure Time:")->isEnabled());
                        EXPECT_TRUE(f.slider("Gain:")->isEnabled());
                    }},
-        BasicWrite{"exposureTime", manual, [](const PanelFinder& f) { f.slider("Exposure Time:")->setValue(900); },
+        PanelWrite{"exposureTime", manual, [](const PanelFinder& f) { f.slider("Exposure Time:")->setValue(900); },
                    "exposureTime", 900,
                    [](const PanelFinder& f) { EXPECT_EQ(f.slider("Exposure Time:")->value(), 900); }},
-        BasicWrite{"sharpness", [](QJsonObject&) {}, [](const PanelFinder& f) { f.slider("Sharpness:")->setValue(7); },
+        PanelWrite{"sharpness", [](QJsonObject&) {}, [](const PanelFinder& f) { f.slider("Sharpness:")->setValue(7); },
                    "sharpness", 7, [](const PanelFinder& f) { EXPECT_EQ(f.slider("Sharpness:")->value(), 7); }},
-        BasicWrite{"whiteBalanceSwitchOffUnlocksTemperature", [](QJsonObject&) {},
+        PanelWrite{"whiteBalanceSwitchOffUnlocksTemperature", [](QJsonObject&) {},
                    [](const PanelFinder& f) { QTest::mouseClick(f.autoSwitch("White Balance"), Qt::LeftButton); },
                    "whiteBalanceAuto", 0,
                    [](const PanelFinder& f) {
                        EXPECT_FALSE(f.autoSwitch("White Balance")->isChecked());
                        EXPECT_TRUE(f.slider("White Balance")->isEnabled());
                    }},
-        BasicWrite{"temperature", whiteBalanceOff,
+        PanelWrite{"temperature", whiteBalanceOff,
                    [](const PanelFinder& f) { f.slider("White Balance")->setValue(5000); }, "whiteBalance", 5000,
                    [](const PanelFinder& f) { EXPECT_EQ(f.slider("White Balance")->value(), 5000); }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class BasicPanels : public ::testing::Test {
-protected:
-    void open(const std::function<void(QJsonObject&)>& change = {})
-    {
-        QJsonObject model = hdModel();
-        if (change)
-            change(model);
-        opened = OpenedCamera::open(model);
-        ASSERT_TRUE(opened.device && opened.device->controller);
-        view = std::make_unique<BasicSettings>(opened.controller());
-        view->show();
-    }
-    PanelFinder find() const { return PanelFinder(view.get()); }
-
-    OpenedCamera opened;
-    std::unique_ptr<BasicSettings> view;
-};
 
 TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
 {
@@ -213,10 +159,22 @@ TEST_F(BasicPanels, ShowsTheThreePanelsInOrderWithTheirRows)
     EXPECT_EQ(viewtest::labels(view.get()), (QStringList{"Mode:", "Exposure Time:", "Gain:", "Brightness:",
                                                          "Contrast:", "Saturation:", "Sharpness:"}));
     auto* mode = find().segments("Exposure");
-    EXPECT_EQ(mode->size(), QSize(300, 20));
+    EXPECT_EQ(mode->size(), viewtest::framedSize(mode, {300, 20}));
     EXPECT_EQ(mode->button(0)->text(), "Manual");
     EXPECT_EQ(mode->button(1)->text(), "Auto");
     EXPECT_EQ(find().autoSwitch("White Balance")->text(), "Auto");
+}
+
+TEST_F(BasicPanels, EverySliderShowsItsOwnSetting)
+{
+    open(giveEverySliderItsOwnValue);
+    const struct {
+        const char* slider;
+        int value;
+    } rows[] = {{"Exposure Time:", 300}, {"Gain:", 17},        {"Brightness:", 101},   {"Contrast:", 102},
+                {"Saturation:", 103},    {"Sharpness:", 104}, {"White Balance", 4700}};
+    for (const auto& row : rows)
+        EXPECT_EQ(find().slider(row.slider)->value(), row.value) << row.slider;
 }
 
 TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
@@ -244,7 +202,7 @@ TEST_F(BasicPanels, RefusedValueSpringsBack)
     auto* slider = find().slider("Brightness:");
 
     slider->setValue(200);
-    viewtest::settle();
+    eventloop::settle();
 
     const auto sent = setsTo(*opened.camera, "brightness");
     ASSERT_EQ(sent.size(), 1u);
@@ -259,7 +217,7 @@ TEST_F(BasicPanels, ValuesTheCameraChangedByItselfAreShownWithoutWritingBack)
     ASSERT_TRUE(opened.camera->setCurrentValue(temperature.unit, temperature.selector, 5200));
 
     opened.device->readValues();
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(find().slider("White Balance")->value(), 5200);
     EXPECT_TRUE(sets(*opened.camera).empty());
@@ -273,7 +231,7 @@ TEST_F(BasicPanels, RangeWithMinimumAboveMaximumShowsDisabledAtMinimum)
     control->minimum = 65472;
     control->maximum = 64;
     opened.controller().contrast.set(std::make_shared<NumberCaptureDeviceProperty>(control));
-    viewtest::settle();
+    eventloop::settle();
 
     auto* slider = find().slider("Contrast:");
     EXPECT_FALSE(slider->isEnabled());

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QImage>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +35,8 @@ struct FakeCamera {
     std::string id;
     Refusal refusal = Refusal::None;
     int inputsCreated = 0;
+    // What the driver answers when the input starts streaming (Busy: another program streams).
+    VideoInputStatus answer = VideoInputStatus::Ok;
 };
 
 class FakeInput : public VideoInput {
@@ -39,6 +45,8 @@ public:
     bool start(QVideoSink* sink) override
     {
         m_events.push_back("start " + m_camera->id);
+        if (m_camera->answer != VideoInputStatus::Ok)
+            return false;
         m_active = true;
         // One frame, 16:9, so the preview has a picture to show.
         QVideoFrame frame(QVideoFrameFormat(QSize(64, 36), QVideoFrameFormat::Format_BGRA8888));
@@ -52,6 +60,13 @@ public:
     }
     bool isActive() const override { return m_active; }
     bool isAvailable() const override { return m_camera->refusal != Refusal::SessionRefuses; }
+    VideoInputStatus status() const override { return m_camera->answer; }
+    // The stream ends by itself, as when another program takes the camera or it is pulled out.
+    void failWhileStreaming(VideoInputStatus status)
+    {
+        m_camera->answer = status;
+        reportFailure(status);
+    }
 
 private:
     std::shared_ptr<FakeCamera> m_camera;
@@ -77,6 +92,22 @@ private:
     std::shared_ptr<FakeCamera> m_camera;
     Events& m_events;
 };
+
+// Runs the event loop until the condition holds; false after a generous limit (no timing is
+// asserted: the limit only keeps a broken build from hanging).
+bool waitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 20000)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
 
 class CameraPreviewInternalTest : public ::testing::Test {
 protected:
@@ -105,9 +136,15 @@ protected:
     Events events;
 };
 
-TEST_F(CameraPreviewInternalTest, ConstructionStartsTheSessionWithTheCamerasInput)
+TEST_F(CameraPreviewInternalTest, ConstructionTakesTheCamerasInputAndShowingStartsTheSession)
 {
     CameraPreviewInternal view(device("A"), QRect());
+    EXPECT_EQ(events, (Events{"create A"})) << "a preview not on screen must not open the camera";
+    EXPECT_FALSE(view.captureSession.isRunning());
+    ASSERT_NE(view.previewLayer, nullptr);
+    EXPECT_EQ(view.previewLayer->geometry(), QRect(0, 0, 400, 225)) << "until the first layout pass";
+
+    view.show();
 
     EXPECT_EQ(events, (Events{"create A", "start A"}));
     EXPECT_TRUE(view.captureSession.isRunning());
@@ -115,13 +152,12 @@ TEST_F(CameraPreviewInternalTest, ConstructionStartsTheSessionWithTheCamerasInpu
     ASSERT_NE(view.captureInput, nullptr);
     EXPECT_EQ(view.captureSession.input(), view.captureInput);
     EXPECT_TRUE(showsPicture(view));
-    ASSERT_NE(view.previewLayer, nullptr);
-    EXPECT_EQ(view.previewLayer->geometry(), QRect(0, 0, 400, 225));
 }
 
 TEST_F(CameraPreviewInternalTest, UpdateWithTheCameraAlreadyShownChangesNothing)
 {
     CameraPreviewInternal view(device("A"), QRect());
+    view.show();
     const auto input = view.captureInput;
     events.clear();
 
@@ -135,6 +171,7 @@ TEST_F(CameraPreviewInternalTest, UpdateWithTheCameraAlreadyShownChangesNothing)
 TEST_F(CameraPreviewInternalTest, EachChangeOfCameraStopsReplacesTheInputAndRestarts)
 {
     CameraPreviewInternal view(device("A"), QRect());
+    view.show();
     events.clear();
 
     view.updateDevice(device("B"));
@@ -151,6 +188,7 @@ class CameraPreviewRefusalTest : public CameraPreviewInternalTest, public ::test
 TEST_P(CameraPreviewRefusalTest, CameraRefusedOnAChangeLeavesItBlankAndTheNextUpdateTriesAgain)
 {
     CameraPreviewInternal view(device("A"), QRect());
+    view.show();
 
     view.updateDevice(device("R", GetParam()));
 
@@ -170,6 +208,7 @@ TEST_P(CameraPreviewRefusalTest, CameraRefusedOnAChangeLeavesItBlankAndTheNextUp
 TEST_P(CameraPreviewRefusalTest, CameraRefusedAtConstructionStaysBlankUntilAnotherIsChosen)
 {
     CameraPreviewInternal view(device("R", GetParam()), QRect());
+    view.show();
     EXPECT_TRUE(view.captureSession.isRunning());
     EXPECT_FALSE(showsPicture(view));
 
@@ -192,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, CameraPreviewRefusalTest,
 TEST_F(CameraPreviewInternalTest, NoCameraGivesARunningSessionWithoutPicture)
 {
     CameraPreviewInternal view(std::nullopt, QRect());
+    view.show();
 
     EXPECT_TRUE(view.captureSession.isRunning());
     EXPECT_EQ(view.captureInput, nullptr);
@@ -205,6 +245,7 @@ TEST_F(CameraPreviewInternalTest, StopSessionStopsTheCameraAndDestructionNeverRe
 {
     {
         CameraPreviewInternal view(device("A"), QRect());
+        view.show();
         events.clear();
         view.stopSession();
         EXPECT_FALSE(view.captureSession.isRunning());
@@ -236,6 +277,122 @@ TEST_F(CameraPreviewInternalTest, PreviewSurfaceFollowsTheViewsBoundsAndKeepsThe
     };
     for (const Case& c : cases)
         EXPECT_EQ(PreviewWidget::pictureRect(c.frame, c.bounds), c.expected) << c.frame.width() << "x" << c.frame.height();
+}
+
+// The preview holds the camera only while someone can see it: each change of the window's
+// visibility starts or stops the input exactly once.
+TEST_F(CameraPreviewInternalTest, StreamsOnlyWhileTheWindowIsShownAndNotMinimised)
+{
+    QWidget window;
+    auto* view = new CameraPreviewInternal(device("A"), QRect(), &window);
+    EXPECT_EQ(events, (Events{"create A"}));
+
+    window.show();
+    EXPECT_TRUE(view->isOnScreen());
+    window.showMinimized();
+    EXPECT_FALSE(view->isOnScreen());
+    window.showNormal();
+    window.hide();
+    window.show();
+
+    EXPECT_EQ(events, (Events{"create A", "start A", "stop A", "start A", "stop A", "start A"}));
+    EXPECT_TRUE(view->captureSession.isRunning());
+    EXPECT_TRUE(showsPicture(*view));
+
+    // A change of camera while the window is minimised opens nothing until it is restored.
+    window.showMinimized();
+    events.clear();
+    view->updateDevice(device("B"));
+    EXPECT_EQ(events, (Events{"create B"}));
+    window.showNormal();
+    EXPECT_EQ(events, (Events{"create B", "start B"}));
+}
+
+TEST_F(CameraPreviewInternalTest, APreviewPlacedIntoAWindowLaterFollowsThatWindow)
+{
+    auto* view = new CameraPreviewInternal(device("A"), QRect());
+    QWidget window;
+    view->setParent(&window);
+    window.show();
+    view->show();
+    ASSERT_TRUE(view->captureSession.isRunning());
+
+    window.showMinimized();
+
+    EXPECT_FALSE(view->captureSession.isRunning());
+    EXPECT_EQ(events, (Events{"create A", "start A", "stop A"}));
+}
+
+// Each reason the camera gives for not streaming, as the line the preview shows instead.
+struct StatusCase {
+    const char* name;
+    VideoInputStatus answer;
+    const char* line; // a part of the line that must be there
+    bool waitsForTheCamera;
+};
+
+class CameraPreviewStatusTest : public CameraPreviewInternalTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(CameraPreviewStatusTest, ARefusedStartSaysWhyInOneLine)
+{
+    const StatusCase& c = GetParam();
+    CameraPreviewInternal view(device("A"), QRect());
+    cameras["A"]->answer = c.answer;
+    view.show();
+
+    EXPECT_TRUE(view.statusLine().contains(QLatin1String(c.line))) << qPrintable(view.statusLine());
+    EXPECT_FALSE(view.statusLine().contains(QLatin1Char('\n')));
+    EXPECT_FALSE(showsPicture(view));
+    EXPECT_EQ(view.captureSession.isWaitingForCamera(), c.waitsForTheCamera);
+
+    // Hidden, the preview neither asks the camera nor has anything to say.
+    view.hide();
+    EXPECT_FALSE(view.captureSession.isWaitingForCamera());
+    EXPECT_TRUE(view.statusLine().isEmpty());
+}
+
+TEST_P(CameraPreviewStatusTest, AStreamThatFailsBySelfSaysWhyInOneLine)
+{
+    const StatusCase& c = GetParam();
+    CameraPreviewInternal view(device("A"), QRect());
+    view.show();
+    ASSERT_TRUE(showsPicture(view));
+
+    static_cast<FakeInput&>(*view.captureInput).failWhileStreaming(c.answer);
+
+    EXPECT_TRUE(view.statusLine().contains(QLatin1String(c.line))) << qPrintable(view.statusLine());
+    EXPECT_FALSE(showsPicture(view)) << "the last picture of a stream that ended is not kept";
+    EXPECT_EQ(view.captureSession.isWaitingForCamera(), c.waitsForTheCamera);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CameraPreviewStatusTest,
+    ::testing::Values(StatusCase{"Busy", VideoInputStatus::Busy, "In use by another application", true},
+                      StatusCase{"NoPermission", VideoInputStatus::NoPermission, "\"video\" group", false},
+                      StatusCase{"NotACaptureDevice", VideoInputStatus::NotCaptureDevice, "Not a video capture device", false},
+                      StatusCase{"Gone", VideoInputStatus::Gone, "no longer connected", false},
+                      StatusCase{"OtherFailure", VideoInputStatus::Failed, "could not be started", false}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CameraPreviewInternalTest, ABusyCamerasPictureComesBackByItselfOnceItIsFree)
+{
+    CameraPreviewInternal view(device("A"), QRect());
+    cameras["A"]->answer = VideoInputStatus::Busy;
+    view.show();
+    ASSERT_TRUE(view.captureSession.isWaitingForCamera());
+
+    // One more refusal while the other program still streams: the preview keeps waiting, one
+    // attempt per interval rather than a loop.
+    const auto attempts = [&] { return std::count(events.begin(), events.end(), "start A"); };
+    ASSERT_TRUE(waitUntil([&] { return attempts() >= 2; }));
+    EXPECT_TRUE(view.captureSession.isWaitingForCamera());
+    EXPECT_EQ(view.statusLine(), CameraPreviewInternal::statusMessage(VideoInputStatus::Busy));
+
+    cameras["A"]->answer = VideoInputStatus::Ok; // the other program stopped
+    ASSERT_TRUE(waitUntil([&] { return showsPicture(view); }));
+    EXPECT_TRUE(view.statusLine().isEmpty());
+    EXPECT_FALSE(view.captureSession.isWaitingForCamera());
+    EXPECT_TRUE(view.captureInput->isActive());
 }
 
 } // namespace

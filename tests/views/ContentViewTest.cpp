@@ -1,9 +1,12 @@
+#include "ViewTestSupport.h"
+
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
-#include "platform/desktop/LoginItemService.h"
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "support/EventLoop.h"
+#include "support/FakeLoginItemService.h"
 #include "views/CameraPreview.h"
 #include "views/CameraPreviewInternal.h"
 #include "views/ContentView.h"
@@ -26,25 +29,12 @@
 
 namespace {
 
-// The preferences are not under test here; registering the launcher always succeeds.
-class AcceptingLoginItems : public LoginItemService {
-public:
-    bool setEnabled(const QString&, bool) override { return true; }
-};
-
 QStringList pickerEntries(const ContentView& view)
 {
     QStringList entries;
     for (int i = 0; i < view.cameraPicker()->count(); ++i)
         entries << view.cameraPicker()->itemText(i);
     return entries;
-}
-
-// Lets the view's deferred redraw run.
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 class ContentViewTest : public ::testing::Test {
@@ -77,7 +67,14 @@ protected:
         manager = std::make_unique<DevicesManager>(discovery, *settings);
         view = std::make_unique<ContentView>(*manager);
         view->show();
-        settle();
+        eventloop::settle();
+    }
+
+    // The user picks this row of the camera picker; the view redraws.
+    void pick(int row)
+    {
+        view->cameraPicker()->setCurrentIndex(row);
+        eventloop::settle();
     }
 
     bool showsPlaceholder() const
@@ -86,7 +83,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    AcceptingLoginItems loginItems;
+    FakeLoginItemService loginItems; // the preferences are not under test here
     SimulatedCameraDiscovery discovery;
     std::unique_ptr<UserSettings> settings;
     std::unique_ptr<DevicesManager> manager;
@@ -105,7 +102,7 @@ TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOn
     EXPECT_EQ(view->settingsView(), nullptr);
     ASSERT_NE(view->profileSelector(), nullptr);
     EXPECT_TRUE(view->profileSelector()->isVisible());
-    EXPECT_EQ(view->profileSelector()->size(), QSize(400, 75));
+    EXPECT_EQ(view->profileSelector()->size(), viewtest::framedSize(view->profileSelector(), {400, 75}));
 }
 
 TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
@@ -116,8 +113,7 @@ TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
     EXPECT_EQ(pickerEntries(*view), (QStringList{a->name(), b->name()}));
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
 
-    view->cameraPicker()->setCurrentIndex(1);
-    settle();
+    pick(1);
 
     ASSERT_NE(manager->selectedDevice(), nullptr);
     EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
@@ -141,13 +137,11 @@ TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    view->cameraPicker()->setCurrentIndex(0);
-    settle();
+    pick(0);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
-    view->cameraPicker()->setCurrentIndex(1);
-    settle();
+    pick(1);
 
     EXPECT_EQ(view->cameraPreview(), preview.data());
     EXPECT_EQ(view->settingsView(), settingsArea.data());
@@ -163,18 +157,17 @@ TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
 
     // With nothing selected: refilling the picker must not pick the new entry.
     discovery.plug(b);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 2);
     EXPECT_EQ(manager->selectedDevice(), nullptr);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
     EXPECT_TRUE(showsPlaceholder());
 
-    view->cameraPicker()->setCurrentIndex(1);
-    settle();
+    pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
 
     discovery.plug(c);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 3);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
     EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
@@ -186,19 +179,18 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    view->cameraPicker()->setCurrentIndex(0);
-    settle();
+    pick(0);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
     // An unselected camera leaving changes the list only.
     discovery.unplug(b);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 1);
     EXPECT_EQ(view->cameraPreview(), preview.data());
 
     discovery.unplug(a);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
     EXPECT_TRUE(preview.isNull()) << "the preview is released";
@@ -210,9 +202,8 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
 
     // Chosen again, it starts afresh.
     discovery.plug(a);
-    settle();
-    view->cameraPicker()->setCurrentIndex(0);
-    settle();
+    eventloop::settle();
+    pick(0);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
 }
@@ -225,12 +216,12 @@ TEST_F(ContentViewTest, FollowsPlugAndUnplugOnlyWhileShown)
 
     view->hide();
     discovery.plug(b);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(manager->devices.get().size(), 1);
 
     view->show();
     discovery.unplug(a);
-    settle();
+    eventloop::settle();
     EXPECT_EQ(manager->devices.get().size(), 0);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ViewTestSupport.h"
+
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
 #include "views/ValueSlider.h"
@@ -17,12 +19,10 @@ public:
 
     QGroupBox* group(const QString& title) const
     {
-        for (auto* box : m_root->findChildren<QGroupBox*>()) {
-            if (box->title() == title)
-                return box;
-        }
-        ADD_FAILURE() << "no group " << title.toStdString();
-        return nullptr;
+        auto* box = viewtest::group(m_root, title);
+        if (!box)
+            ADD_FAILURE() << "no group " << title.toStdString();
+        return box;
     }
 
     // The slider of the row with this label ("Brightness:"), or the unlabelled slider of a group

@@ -1,7 +1,10 @@
 #include "views/PreferencesView.h"
 
+#include "settings/CameraProfileAssignments.h"
+
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
+#include "support/EventLoop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,8 +16,7 @@ class PreferencesViewTest : public ViewsFixture {
 protected:
     PreferencesView& show()
     {
-        userSettings = std::make_unique<UserSettings>(*store, loginItems);
-        view = std::make_unique<PreferencesView>(*userSettings);
+        view = std::make_unique<PreferencesView>(makeSettings());
         view->show();
         return *view;
     }
@@ -70,10 +72,10 @@ TEST_P(PreferencesRates, ChoosingAnItemStoresItsPeriodAndLeavesTheOtherPicker)
 
     chosen->setCurrentIndex(c.item);
     emit chosen->activated(c.item);
-    viewtest::settle();
+    eventloop::settle();
 
-    const auto& changed = c.push ? userSettings->writeRate : userSettings->readRate;
-    const auto& unchanged = c.push ? userSettings->readRate : userSettings->writeRate;
+    const auto& changed = c.push ? settings->writeRate : settings->readRate;
+    const auto& unchanged = c.push ? settings->readRate : settings->writeRate;
     EXPECT_EQ(changed.get(), c.rate);
     EXPECT_EQ(unchanged.get(), RefreshSettingsRate::disabled);
     EXPECT_EQ(reopenedStore().doubleForKey(c.push ? "writeRate" : "readRate"), c.stored);
@@ -97,9 +99,9 @@ TEST_F(PreferencesViewTest, ShowsStoredValuesAndChangesMadeElsewhere)
     EXPECT_EQ(view->readRatePicker()->currentText(), "Every 1 Second");
     EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
 
-    userSettings->writeRate.set(RefreshSettingsRate::twoSeconds);
-    userSettings->openAtLogin.set(false);
-    viewtest::settle();
+    settings->writeRate.set(RefreshSettingsRate::twoSeconds);
+    settings->openAtLogin.set(false);
+    eventloop::settle();
 
     EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Second");
     EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
@@ -109,9 +111,9 @@ TEST_F(PreferencesViewTest, OpenAtLoginIsStoredWhenTheLoginItemIsRegistered)
 {
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
-    EXPECT_TRUE(userSettings->openAtLogin.get());
+    EXPECT_TRUE(settings->openAtLogin.get());
     EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
     EXPECT_TRUE(reopenedStore().boolForKey("login"));
 }
@@ -121,10 +123,75 @@ TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShow
     loginItems.accept = false;
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_FALSE(reopenedStore().contains("login"));
-    EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), userSettings->openAtLogin.get());
+    EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), settings->openAtLogin.get());
+}
+
+} // namespace
+
+namespace {
+
+// The selected camera's own profile, beside the open-at-login switch.
+class CameraProfilePickerTest : public ViewsFixture {
+protected:
+    PreferencesView& show()
+    {
+        assignments = std::make_unique<CameraProfileAssignments>(*store);
+        view = std::make_unique<PreferencesView>(*settings, manager.get(), profileManager.get(), assignments.get());
+        view->show();
+        return *view;
+    }
+    DeviceSettings someSettings() { return device(QStringLiteral("cam-a"))->controller->currentSettings(); }
+
+    std::unique_ptr<CameraProfileAssignments> assignments;
+    std::unique_ptr<PreferencesView> view;
+};
+
+TEST_F(CameraProfilePickerTest, ShowsAndStoresTheSelectedCamerasChoice)
+{
+    addCamera(QStringLiteral("cam-a"));
+    addCamera(QStringLiteral("cam-b"));
+    start();
+    profileManager->addProfile(QStringLiteral("desk"), someSettings());
+    profileManager->addProfile(QStringLiteral("night"), someSettings());
+    select(QStringLiteral("cam-a"));
+    show();
+
+    QComboBox* picker = view->cameraProfilePicker();
+    EXPECT_EQ(items(picker), (QStringList{"None", "Camera Default", "desk", "night"}));
+    EXPECT_EQ(picker->currentText(), "None");
+    EXPECT_TRUE(picker->isEnabled());
+    // The tab keeps its three sections; the picker shares the switch's row.
+    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Read Settings", "Push Settings"}));
+    EXPECT_EQ(picker->parentWidget(), view->openAtLoginSwitch()->parentWidget());
+
+    picker->setCurrentIndex(3);
+    emit picker->activated(3);
+    EXPECT_EQ(assignments->choice(QStringLiteral("cam-a")), CameraProfileChoice::profile(QStringLiteral("night")));
+    EXPECT_EQ(assignments->choice(QStringLiteral("cam-b")), CameraProfileChoice::none());
+
+    // Another camera selected: its own choice; back again: the stored one.
+    select(QStringLiteral("cam-b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("None"); }));
+    assignments->setChoice(QStringLiteral("cam-b"), CameraProfileChoice::cameraDefault());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("Camera Default"); }));
+    select(QStringLiteral("cam-a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->currentText() == QStringLiteral("night"); }));
+
+    // The profile deleted (here or from the shell): the picker falls back to None, no error.
+    profileManager->deleteProfile(*profileManager->profileNamed(QStringLiteral("night")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items(picker) == (QStringList{"None", "Camera Default", "desk"}); }));
+    EXPECT_EQ(picker->currentText(), "None");
+}
+
+TEST_F(CameraProfilePickerTest, DisabledWithoutASelectedCamera)
+{
+    start();
+    show();
+    EXPECT_FALSE(view->cameraProfilePicker()->isEnabled());
+    EXPECT_EQ(view->cameraProfilePicker()->currentText(), "None");
 }
 
 } // namespace

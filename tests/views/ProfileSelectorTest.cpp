@@ -2,6 +2,7 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
+#include "support/EventLoop.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -11,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace ViewCameras;
+using namespace TestCameras;
 
 namespace {
 
@@ -32,7 +33,7 @@ protected:
             select(QString::fromLatin1(camera));
         selector = std::make_unique<ProfileSelector>(*manager, *profileManager);
         selector->show();
-        viewtest::settle();
+        eventloop::settle();
         cameras[0]->clearLog();
         return *selector;
     }
@@ -46,7 +47,7 @@ protected:
     void press(const char* text, QWidget* root = nullptr)
     {
         QTest::mouseClick(button(root ? root : selector.get(), text), Qt::LeftButton);
-        viewtest::settle();
+        eventloop::settle();
     }
     // Chooses a picker row as the user does; row 0 is "Camera Default", row 1 the separator.
     void choose(int row)
@@ -54,7 +55,7 @@ protected:
         auto* picker = selector->picker();
         picker->setCurrentIndex(row);
         emit picker->activated(row);
-        viewtest::settle();
+        eventloop::settle();
     }
     QStringList pickerTexts() const
     {
@@ -137,7 +138,7 @@ TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)
     if (c.row >= 0)
         choose(c.row);
     manager->setSelectedDevice(c.camera ? device(QString::fromLatin1(c.camera)) : nullptr);
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(selector->isEnabled(), c.group);
     EXPECT_EQ(selector->nameField()->isEnabled(), c.group);
@@ -260,7 +261,7 @@ TEST_F(ProfileSelectorTest, CancelKeepsTheTypedNameForTheNextOpening)
 
     // Escape ends the sheet as "Cancel" does.
     QTest::keyClick(selector->nameField(), Qt::Key_Escape);
-    viewtest::settle();
+    eventloop::settle();
     EXPECT_FALSE(selector->showAddProfile());
     press("Save Profile");
     EXPECT_EQ(selector->nameField()->text(), "Evening");
@@ -273,7 +274,7 @@ TEST_F(ProfileSelectorTest, SheetOpenWhenTheCameraGoesAwayCanStillBeCancelled)
     QTest::keyClicks(selector->nameField(), "Late");
 
     manager->deviceRemoved(cameras[0]->platformDevice());
-    viewtest::settle();
+    eventloop::settle();
     ASSERT_TRUE(selector->sheet()->isVisible());
     EXPECT_FALSE(button(selector->sheet(), "Save")->isEnabled());
     EXPECT_TRUE(button(selector->sheet(), "Cancel")->isEnabled());
@@ -386,7 +387,7 @@ TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
     choose(2);
 
     profileManager->addProfile(QStringLiteral("Later"), settingsWithBrightness(6));
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep", "Later"}));
     EXPECT_EQ(selector->picker()->currentIndex(), 2);

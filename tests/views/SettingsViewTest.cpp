@@ -8,6 +8,7 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
+#include "support/EventLoop.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -46,14 +47,14 @@ protected:
     void pickTab(SettingsView& view, int index)
     {
         QTest::mouseClick(view.tabs()->button(index), Qt::LeftButton);
-        viewtest::settle();
+        eventloop::settle();
     }
 };
 
 TEST_F(SettingsViewTest, StartsOnBasicWithTheLivePanelsAndFixedWidthTabs)
 {
     select("uvc-a");
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
     view.resize(800, 600);
     view.show();
 
@@ -86,7 +87,7 @@ TEST_P(SettingsViewTabs, ShowLivePanelsOnlyForACameraWithAController)
 {
     const auto& c = GetParam();
     select(QString::fromLatin1(c.camera));
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
     pickTab(view, c.tab - 1);
 
     EXPECT_EQ(view.currentView(), c.tab);
@@ -107,16 +108,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsViewTabs,
 TEST_F(SettingsViewTest, KeepsTheTabWhenAnotherCameraIsSelected)
 {
     select("uvc-a");
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
     pickTab(view, 1);
 
     select("plain-b");
-    viewtest::settle();
+    eventloop::settle();
     EXPECT_EQ(view.currentView(), 2);
     EXPECT_EQ(kindOf(view.content()), Shown::DisabledAdvanced);
 
     select("uvc-c");
-    viewtest::settle();
+    eventloop::settle();
     EXPECT_EQ(view.currentView(), 2);
     EXPECT_EQ(view.tabs()->selectedIndex(), 1);
     ASSERT_EQ(kindOf(view.content()), Shown::Advanced);
@@ -126,10 +127,10 @@ TEST_F(SettingsViewTest, KeepsTheTabWhenAnotherCameraIsSelected)
 TEST_F(SettingsViewTest, LivePanelsMoveToTheNewlySelectedCamerasController)
 {
     select("uvc-a");
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
 
     select("uvc-c");
-    viewtest::settle();
+    eventloop::settle();
 
     ASSERT_EQ(kindOf(view.content()), Shown::Basic);
     EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-c")->controller.get());
@@ -138,11 +139,11 @@ TEST_F(SettingsViewTest, LivePanelsMoveToTheNewlySelectedCamerasController)
 TEST_F(SettingsViewTest, ReleasesAnUnpluggedCameraAndShowsThePlaceholders)
 {
     select("uvc-a");
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
     std::weak_ptr<CaptureDevice> unplugged = device("uvc-a");
 
     manager->deviceRemoved(cameras[0]->platformDevice());
-    viewtest::settle();
+    eventloop::settle();
 
     EXPECT_EQ(kindOf(view.content()), Shown::DisabledBasic);
     EXPECT_TRUE(unplugged.expired()) << "the settings area kept the unplugged camera alive";

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
@@ -12,13 +11,6 @@
 
 // Helpers shared by the widget tests: find widgets as a user sees them, in on-screen order.
 namespace viewtest {
-
-// Lets deferred refreshes (queued after a model announcement) run.
-inline void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
 
 template <typename W>
 QList<W*> visibleInOrder(QWidget* root)
@@ -53,11 +45,30 @@ inline QGroupBox* group(QWidget* root, const QString& title)
     return nullptr;
 }
 
+// The size a control framed to `stated` shows: the stated width, and the stated height unless the
+// style needs more for the control's text at the font in use.
+inline QSize framedSize(const QWidget* widget, QSize stated)
+{
+    return {stated.width(), std::max(stated.height(), widget->minimumSizeHint().height())};
+}
+
+// A label's text as shown: a mnemonic's marker ("&Gain:") is not part of it.
+inline QString shownText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i; // "&&" shows one ampersand, "&x" shows x underlined
+        shown += text[i];
+    }
+    return shown;
+}
+
 inline QStringList labels(QWidget* root)
 {
     QStringList texts;
     for (auto* label : visibleInOrder<QLabel>(root))
-        texts << label->text();
+        texts << shownText(label->text());
     return texts;
 }
 

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "ViewCameras.h"
+#include "support/SettingsFixture.h"
+#include "support/TestCameras.h"
 
 #include "model/DevicesManager.h"
 #include "platform/capture/CameraDiscovery.h"
-#include "platform/desktop/DefaultsStore.h"
 #include "settings/ProfileManager.h"
-#include "settings/UserSettings.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -25,25 +22,13 @@ private:
 };
 
 // The application's model over a store file of the test's own: preferences, profiles, and a
-// device manager over the cameras the test lists. The login-item service answers as told.
-class ViewsFixture : public ::testing::Test {
+// device manager over the cameras the test lists. The login items answer as told.
+class ViewsFixture : public SettingsFixture {
 protected:
-    class LoginItems : public LoginItemService {
-    public:
-        bool accept = true;
-        bool setEnabled(const QString&, bool) override { return accept; }
-    };
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        store = std::make_unique<DefaultsStore>(m_dir.filePath(QStringLiteral("defaults.ini")));
-    }
-
     // A simulated camera (HD model) that opens as a UVC device.
     std::shared_ptr<SimulatedCamera> addCamera(const QString& uniqueID)
     {
-        auto camera = ViewCameras::make(ViewCameras::hdModel(uniqueID));
+        auto camera = TestCameras::make(TestCameras::hdModel(uniqueID));
         if (camera) {
             cameras.push_back(camera);
             discovery.add(camera->platformDevice());
@@ -59,9 +44,9 @@ protected:
 
     void start()
     {
-        userSettings = std::make_unique<UserSettings>(*store, loginItems);
+        makeSettings();
         profileManager = std::make_unique<ProfileManager>(*store);
-        manager = std::make_unique<DevicesManager>(discovery, *userSettings);
+        manager = std::make_unique<DevicesManager>(discovery, *settings);
     }
 
     std::shared_ptr<CaptureDevice> device(const QString& uniqueID) const
@@ -75,12 +60,8 @@ protected:
     }
     void select(const QString& uniqueID) { manager->setSelectedDevice(device(uniqueID)); }
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<DefaultsStore> store;
-    LoginItems loginItems;
     FixedDiscovery discovery;
     std::vector<std::shared_ptr<SimulatedCamera>> cameras;
-    std::unique_ptr<UserSettings> userSettings;
     std::unique_ptr<ProfileManager> profileManager;
     std::unique_ptr<DevicesManager> manager;
 };

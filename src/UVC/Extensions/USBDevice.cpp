@@ -14,9 +14,9 @@ namespace {
 constexpr UsbFindInterfaceRequest kVideoControlInterfaces{14, 1, UsbFindInterfaceRequest::kDontCare,
                                                           UsbFindInterfaceRequest::kDontCare};
 
-Expected<USBDevice, UVCError> failure(const char* domain, int code = 0)
+Expected<USBDevice, UVCError> failure(UVCError::Reason reason, const char* domain, int code = 0)
 {
-    return Expected<USBDevice, UVCError>::failure(UVCError{QString::fromLatin1(domain), code, {}});
+    return Expected<USBDevice, UVCError>::failure(UVCError{QString::fromLatin1(domain), code, {}, reason});
 }
 
 bool isUsbId(int64_t id)
@@ -34,7 +34,7 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
     const CameraInformation ids = information.value();
     // idVendor and idProduct are 16-bit fields (USB 2.0, 9.6.1); larger digits name no device.
     if (!isUsbId(ids.vendorId) || !isUsbId(ids.productId))
-        return failure("usbDevice()");
+        return failure(UVCError::Reason::notUVC, "usbDevice()");
 
     const auto vendorId = static_cast<uint16_t>(ids.vendorId);
     const auto productId = static_cast<uint16_t>(ids.productId);
@@ -42,16 +42,21 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
     // one model each get their own; without a handle the first device with these IDs is taken.
     const std::unique_ptr<UsbDeviceAccess> access =
         device.handle ? device.handle->openUsbDevice(vendorId, productId) : openFirstUsbDevice(vendorId, productId);
+    // The camera is listed, so its device is there: what fails to open it is, nearly always,
+    // the user's permission on it.
     if (!access)
-        return failure("usbDevice()");
+        return failure(UVCError::Reason::noAccess, "usbDevice()");
 
     // A device with several video functions has several video-control interfaces: the last one
     // listed is kept, and the one it replaces is released.
     std::shared_ptr<UsbInterface> found;
     for (const uint8_t number : access->matchingInterfaces(kVideoControlInterfaces)) {
         auto interface = access->interface(number);
-        if (!interface)
-            return failure("getInterface(uuid:)", static_cast<int>(interface.error()));
+        if (!interface) {
+            const auto reason = interface.error() == UsbError::Access ? UVCError::Reason::noAccess
+                                                                      : UVCError::Reason::controlsUnreachable;
+            return failure(reason, "getInterface(uuid:)", static_cast<int>(interface.error()));
+        }
         found = std::move(interface).value();
     }
 
@@ -70,7 +75,9 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
 
     // Without the descriptor no control could be addressed: treated like a camera without a
     // video-control interface.
-    if (!found || !descriptor)
-        return failure("usbDevice()");
+    if (!found)
+        return failure(UVCError::Reason::notUVC, "usbDevice()");
+    if (!descriptor)
+        return failure(UVCError::Reason::controlsUnreachable, "usbDevice()");
     return USBDevice{std::move(found), *descriptor};
 }

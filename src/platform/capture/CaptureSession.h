@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/capture/VideoInputStatus.h"
+
 #include <QObject>
 
 #include <memory>
 
+class QTimer;
 class QVideoSink;
 class VideoInput;
 
@@ -11,9 +14,14 @@ class VideoInput;
 // may run without an input (the preview then shows no picture); an input added while it runs
 // starts delivering at once. It takes one input at a time: a second one is refused until the
 // first is removed, as a camera session takes one video device.
+//
+// A running session whose camera is busy (another program streams from it) tries again every
+// kBusyRetryMs until the camera is free; the input's status says why no picture comes.
 class CaptureSession : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kBusyRetryMs = 1000;
+
     explicit CaptureSession(QObject* parent = nullptr);
     ~CaptureSession() override;
 
@@ -30,14 +38,26 @@ public:
     void stopRunning();
     bool isRunning() const { return m_running; }
 
+    // Why the running session's input shows no picture (Ok while it streams, and whenever the
+    // session is stopped or has no input).
+    VideoInputStatus inputStatus() const { return m_status; }
+    // Whether a busy camera is being watched for becoming free.
+    bool isWaitingForCamera() const;
+
 signals:
     void runningChanged(bool running);
+    void inputStatusChanged(VideoInputStatus status);
 
 private:
     void startInput();
+    void inputFailed(VideoInputStatus status);
+    void retryInput();
+    void setStatus(VideoInputStatus status);
     void clearPicture();
 
     QVideoSink* m_sink;
+    QTimer* m_retry;
     std::shared_ptr<VideoInput> m_input;
     bool m_running = false;
+    VideoInputStatus m_status = VideoInputStatus::Ok;
 };

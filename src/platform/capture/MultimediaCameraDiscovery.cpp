@@ -84,8 +84,10 @@ std::optional<SysfsVideoDevice> MultimediaCameraDiscovery::nodeFor(const Input& 
     // Qt's GStreamer backend numbers its cameras instead. Its description is the driver's card
     // name, which sysfs keeps as the node's `name`: the first capture node of that name not yet
     // taken is this camera. Identical cameras share a name; they are taken in node order.
+    // Drivers other than uvcvideo (vivid, for one) give the node a name of its own; Qt's
+    // description is then the card name the node reports.
     for (qsizetype i = 0; i < unclaimed.size(); ++i) {
-        if (unclaimed[i].name == input.description)
+        if (unclaimed[i].name == input.description || (!unclaimed[i].card.isEmpty() && unclaimed[i].card == input.description))
             return unclaimed.takeAt(i);
     }
     return std::nullopt;

@@ -1,16 +1,38 @@
 #pragma once
 
+#include "platform/capture/VideoInputStatus.h"
+
+#include <functional>
+
 class QVideoSink;
 
-// One camera's picture as an input of a capture session: a real camera through Qt Multimedia,
-// or a simulated camera's synthetic picture. While started it delivers frames to the sink.
+// One camera's picture as an input of a capture session: a real camera's capture node, or a
+// simulated camera's synthetic picture. While started it delivers frames to the sink.
 class VideoInput {
 public:
+    using FailureHandler = std::function<void(VideoInputStatus)>;
+
     virtual ~VideoInput() = default;
-    virtual bool start(QVideoSink* sink) = 0; // false when the device refuses to stream
+    virtual bool start(QVideoSink* sink) = 0; // false when the device refuses to stream; status() says why
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
-    // Whether a capture session may take this input now; a camera that is gone or held
-    // elsewhere is refused, and the session then runs without a picture.
+    // Whether a capture session may take this input now; a camera that is gone is refused, and
+    // the session then runs without a picture.
     virtual bool isAvailable() const { return true; }
+    // Why the last start() was refused, or why a started stream ended by itself; Ok otherwise.
+    virtual VideoInputStatus status() const { return VideoInputStatus::Ok; }
+    // Called on the thread that started the input when a started stream fails by itself (the
+    // camera was taken by another program, or pulled out). Inputs that cannot fail that way
+    // never call it.
+    void setFailureHandler(FailureHandler handler) { m_failureHandler = std::move(handler); }
+
+protected:
+    void reportFailure(VideoInputStatus status) const
+    {
+        if (m_failureHandler)
+            m_failureHandler(status);
+    }
+
+private:
+    FailureHandler m_failureHandler;
 };

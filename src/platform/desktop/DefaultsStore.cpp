@@ -1,6 +1,8 @@
 #include "platform/desktop/DefaultsStore.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMetaType>
 
@@ -9,6 +11,11 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcDefaults, "corvane.desktop.defaults")
+
+// Long enough to outlast another program's whole read-modify-write of a small file, short enough
+// that a lock left by a program that died is not waited on for long (QLockFile also takes over a
+// lock whose owner is gone).
+constexpr int kLockWaitMs = 5000;
 
 std::unique_ptr<DefaultsStore>& standardStore()
 {
@@ -228,4 +235,26 @@ void DefaultsStore::sync()
 QString DefaultsStore::fileName() const
 {
     return m_settings->fileName();
+}
+
+bool DefaultsStore::updateExclusively(const std::function<void()>& change)
+{
+    // The first write of a new user's settings makes the folder; the lock file needs it first.
+    QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
+    // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile
+    // is not re-entrant.
+    QLockFile lock(m_settings->fileName() + QStringLiteral(".update-lock"));
+    if (!lock.tryLock(kLockWaitMs)) {
+        qCWarning(lcDefaults).noquote() << "cannot lock" << m_settings->fileName() << "for an update; nothing changed";
+        return false;
+    }
+    // With nothing pending, sync() reads the file again, so `change` starts from what is stored.
+    m_settings->sync();
+    change();
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError) {
+        qCWarning(lcDefaults).noquote() << "cannot write" << m_settings->fileName();
+        return false;
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,6 +57,14 @@ public:
 
     void sync();
     QString fileName() const;
+
+    // Runs `change` between a fresh read of the file and an immediate write-back, holding a lock
+    // beside the file the whole time. A value that holds a whole list (the profiles) is rewritten
+    // whole, so two programs sharing the file (the application and corvanectl) must each start
+    // from what the other last wrote, or one would put back a list without the other's change.
+    // False, with `change` not run, when the lock cannot be taken; false after running it when
+    // the file could not be written.
+    bool updateExclusively(const std::function<void()>& change);
 
 private:
     bool writeThrough();

@@ -55,12 +55,13 @@ SysfsCameraMapper::SysfsCameraMapper(QString sysRoot, QString devRoot, V4l2Ioctl
 {
 }
 
-bool SysfsCameraMapper::isCaptureNode(const QString& nodePath, const QString& sysfsPath) const
+bool SysfsCameraMapper::isCaptureNode(const QString& nodePath, const QString& sysfsPath, QString& card) const
 {
     int error = 0;
     if (auto ioctl = m_opener(nodePath, error)) {
         v4l2_capability caps{};
         if (ioctl->queryCapabilities(caps) == 0) {
+            card = QString::fromUtf8(reinterpret_cast<const char*>(caps.card), qstrnlen(reinterpret_cast<const char*>(caps.card), sizeof caps.card));
             const uint32_t nodeCaps = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
             return nodeCaps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE);
         }
@@ -85,7 +86,7 @@ std::optional<SysfsVideoDevice> SysfsCameraMapper::map(const QString& nodePath) 
     device.sysfsPath = classEntry.canonicalFilePath();
     device.nodeIndex = readAttribute(device.sysfsPath, "index").toInt();
     device.name = readAttribute(device.sysfsPath, "name");
-    device.isCapture = isCaptureNode(device.nodePath, device.sysfsPath);
+    device.isCapture = isCaptureNode(device.nodePath, device.sysfsPath, device.card);
 
     const QFileInfo parentLink(device.sysfsPath + QStringLiteral("/device"));
     device.parentPath = parentLink.exists() ? parentLink.canonicalFilePath() : QString();

@@ -34,7 +34,7 @@ public:
     const V4l2IoctlOpener& opener() const { return m_opener; }
 
 private:
-    bool isCaptureNode(const QString& nodePath, const QString& sysfsPath) const;
+    bool isCaptureNode(const QString& nodePath, const QString& sysfsPath, QString& card) const;
 
     QString m_sysRoot;
     QString m_devRoot;

@@ -11,6 +11,8 @@ struct SysfsVideoDevice {
     QString nodePath;   // the node to open, under the device root
     QString sysfsPath;  // the node's own sysfs folder (resolved)
     QString name;       // the node's name in sysfs: the driver's card name
+    QString card;       // the card name VIDIOC_QUERYCAP reports (empty when the node cannot be opened);
+                        // most drivers other than uvcvideo name the node differently
     int nodeIndex = 0;  // the node's index within its parent device (sysfs `index`)
     bool isCapture = false;
 

@@ -26,6 +26,9 @@ public:
     // controls into one device control exchanges that device control once.
     virtual int getControls(std::span<V4l2ControlValue> controls) = 0;
     virtual int setControls(std::span<const V4l2ControlValue> controls) = 0;
+    // VIDIOC_REQBUFS. With a count of 0 it asks for nothing and frees nothing another opener
+    // holds: the driver answers EBUSY while another program owns the node's stream.
+    virtual int requestBuffers(v4l2_requestbuffers& request) = 0;
 };
 
 #include <QString>

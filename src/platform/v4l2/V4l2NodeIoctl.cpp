@@ -103,3 +103,8 @@ int V4l2NodeIoctl::setControls(std::span<const V4l2ControlValue> controls)
     request.controls = list.data();
     return call(VIDIOC_S_EXT_CTRLS, &request);
 }
+
+int V4l2NodeIoctl::requestBuffers(v4l2_requestbuffers& request)
+{
+    return call(VIDIOC_REQBUFS, &request);
+}

@@ -21,6 +21,7 @@ public:
     int queryMenu(v4l2_querymenu& menu) override;
     int getControls(std::span<V4l2ControlValue> controls) override;
     int setControls(std::span<const V4l2ControlValue> controls) override;
+    int requestBuffers(v4l2_requestbuffers& request) override;
 
 private:
     explicit V4l2NodeIoctl(UniqueFd fd) : m_fd(std::move(fd)) {}

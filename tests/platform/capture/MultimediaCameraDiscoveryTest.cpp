@@ -1,5 +1,6 @@
 #include "support/FakeSysfsTree.h"
 
+#include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
@@ -7,6 +8,8 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
+#include <QVideoSink>
 #include <QTimer>
 
 
@@ -108,6 +111,68 @@ TEST_F(MultimediaCameraDiscoveryTest, NumberedInputsAreMatchedToCaptureNodesByNa
     EXPECT_EQ(seen.disconnected[0].uniqueID, devices[1].uniqueID);
     EXPECT_TRUE(seen.connected.isEmpty());
     EXPECT_EQ(d->devices().size(), 1);
+}
+
+// Two identical cameras: Qt numbers them in an order of its own, so the preview must not go
+// through Qt's numbering. Each listed camera's picture comes from the node of its own USB port.
+TEST_F(MultimediaCameraDiscoveryTest, EachIdenticalCamerasPreviewReadsItsOwnCaptureNode)
+{
+    inputs = {{QStringLiteral("1"), QStringLiteral("Fake Camera"), {}}, {QStringLiteral("0"), QStringLiteral("Fake Camera"), {}}};
+    auto d = discovery();
+    const auto devices = d->devices();
+    ASSERT_EQ(devices.size(), 2);
+
+    QMap<QString, QString> nodeOfPort;
+    for (const auto& device : devices) {
+        const auto& handle = static_cast<const V4l2CaptureDeviceHandle&>(*device.handle);
+        const std::unique_ptr<VideoInput> input = device.handle->createVideoInput();
+        const auto* nodeInput = dynamic_cast<const GstNodeVideoInput*>(input.get());
+        ASSERT_NE(nodeInput, nullptr) << "a camera with a node streams from that node";
+        EXPECT_EQ(nodeInput->nodePath(), handle.device().nodePath);
+        EXPECT_TRUE(device.uniqueID.contains(handle.device().portPath)) << qPrintable(device.uniqueID);
+        nodeOfPort[handle.device().portPath] = nodeInput->nodePath();
+    }
+    EXPECT_EQ(nodeOfPort.value(QStringLiteral("1-1")), tree.devRoot() + QStringLiteral("/video0"));
+    EXPECT_EQ(nodeOfPort.value(QStringLiteral("1-2")), tree.devRoot() + QStringLiteral("/video2"));
+
+    // And each input asks its own node: one camera held by another program, the other not
+    // permitted, each says its own reason.
+    tree.refuse[tree.devRoot() + QStringLiteral("/video0")] = EACCES;
+    tree.refuse[tree.devRoot() + QStringLiteral("/video2")] = EBUSY;
+    QVideoSink sink;
+    for (const auto& device : devices) {
+        const auto& handle = static_cast<const V4l2CaptureDeviceHandle&>(*device.handle);
+        const std::unique_ptr<VideoInput> input = device.handle->createVideoInput();
+        EXPECT_FALSE(input->start(&sink));
+        EXPECT_EQ(input->status(), handle.device().portPath == QLatin1String("1-1") ? VideoInputStatus::NoPermission
+                                                                                     : VideoInputStatus::Busy);
+    }
+}
+
+// vivid names its nodes "vivid-000-vid-cap", "vivid-001-vid-cap"; Qt describes both by their
+// card name, "vivid".
+TEST(MultimediaCameraDiscoveryCards, NumberedInputsAreMatchedByTheCardNameWhereTheNodeNameDiffers)
+{
+    FakeSysfsTree tree;
+    for (int i = 0; i < 2; ++i) {
+        const QString parent = tree.addPlatformDevice(QStringLiteral("vivid.%1").arg(i), QStringLiteral("vivid"));
+        auto driver = tree.addNode(parent, QStringLiteral("video%1").arg(i * 4), 0);
+        driver->card = "vivid";
+        QFile name(tree.sysRoot() + QStringLiteral("/class/video4linux/video%1/name").arg(i * 4));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write(QStringLiteral("vivid-00%1-vid-cap\n").arg(i).toUtf8());
+    }
+    QList<Input> inputs{{QStringLiteral("0"), QStringLiteral("vivid"), {}}, {QStringLiteral("1"), QStringLiteral("vivid"), {}}};
+    MultimediaCameraDiscovery d(SysfsCameraMapper(tree.sysRoot(), tree.devRoot(), tree.opener()), [&] { return inputs; });
+
+    const auto devices = d.devices();
+    ASSERT_EQ(devices.size(), 2);
+    QStringList nodes;
+    for (const auto& device : devices)
+        nodes.append(static_cast<const V4l2CaptureDeviceHandle&>(*device.handle).device().nodeName);
+    nodes.sort();
+    EXPECT_EQ(nodes, (QStringList{QStringLiteral("video0"), QStringLiteral("video4")}));
+    EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
 }
 
 TEST_F(MultimediaCameraDiscoveryTest, ChangesOfTheListBecomeConnectAndDisconnectEvents)

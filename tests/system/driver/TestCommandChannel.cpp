@@ -1,12 +1,18 @@
 #include "driver/TestCommandChannel.h"
 
+#include "views/AccessibleLabel.h"
 #include "views/AppDelegate.h"
 #include "views/CameraPreview.h"
 #include "views/CameraPreviewInternal.h"
 #include "views/ContentView.h"
 #include "views/PreviewWidget.h"
+#include "views/ProfileSelector.h"
+#include "views/SegmentedControl.h"
+#include "views/SettingsView.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -28,11 +34,12 @@ QWidget* findVisible(QWidget* root, const QString& objectName)
     return nullptr;
 }
 
-// The slider that shares a row (a parent widget or layout) with the visible label.
+// The slider that shares a row (a parent widget or layout) with the visible label, named as
+// shown (without its mnemonic marker).
 QSlider* sliderBesideLabel(QWidget* root, const QString& labelText)
 {
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text() != labelText)
+        if (!label->isVisible() || withoutMnemonic(label->text()) != labelText)
             continue;
         for (QWidget* row = label->parentWidget(); row && row != root; row = row->parentWidget()) {
             const auto sliders = row->findChildren<QSlider*>();
@@ -58,6 +65,7 @@ QSlider* sliderBesideLabel(QWidget* root, const QString& labelText)
 TestCommandChannel::TestCommandChannel(AppDelegate& delegate, QObject* parent)
     : QObject(parent), m_delegate(delegate), m_notifier(new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this))
 {
+    connect(&m_delegate, &AppDelegate::windowBroughtToFront, this, [this] { ++m_activations; });
     connect(m_notifier, &QSocketNotifier::activated, this, &TestCommandChannel::readCommands);
 }
 
@@ -116,6 +124,21 @@ QString TestCommandChannel::run(const QString& line)
         slider->setSliderDown(false);
         return QStringLiteral("ok %1").arg(slider->value());
     }
+    if (command == QLatin1String("texts")) {
+        // What the window shows in words: group titles, labels and button texts, one per '|'.
+        QStringList texts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window))
+                continue;
+            if (auto* box = qobject_cast<QGroupBox*>(w))
+                texts << box->title();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                texts << label->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                texts << button->text();
+        }
+        return QStringLiteral("ok ") + texts.join(u'|');
+    }
     if (command == QLatin1String("exposed")) {
         const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
         if (exposed)
@@ -129,9 +152,29 @@ QString TestCommandChannel::run(const QString& line)
         CameraPreview* preview = content->cameraPreview();
         return QStringLiteral("ok %1").arg(preview ? preview->internalView()->previewLayer->framesPainted() : 0);
     }
+    if (command == QLatin1String("tab")) {
+        SettingsView* settings = content->settingsView();
+        if (!settings || !settings->tabs()->button(argument.toInt()))
+            return QStringLiteral("error no tab ") + argument;
+        settings->tabs()->button(argument.toInt())->click();
+        return QStringLiteral("ok");
+    }
     if (command == QLatin1String("select")) {
         content->cameraPicker()->setCurrentIndex(argument.toInt());
         return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("profiles")) {
+        // The profile picker's rows as the user sees them, without the separator.
+        QStringList rows;
+        const QComboBox* picker = content->profileSelector()->picker();
+        for (int i = 0; i < picker->count(); ++i) {
+            if (!picker->itemText(i).isEmpty())
+                rows << picker->itemText(i);
+        }
+        return QStringLiteral("ok ") + rows.join(u'|');
+    }
+    if (command == QLatin1String("activations")) {
+        return QStringLiteral("ok %1").arg(m_activations);
     }
     if (command == QLatin1String("quit")) {
         return m_delegate.requestTermination() ? QStringLiteral("ok") : QStringLiteral("error quit cancelled");

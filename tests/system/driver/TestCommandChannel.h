@@ -16,6 +16,8 @@ class QSocketNotifier;
 //   grab <file>               writes a picture of the window's content to <file> (PNG)
 //   frames                    "ok <n>": frames the preview has painted so far
 //   select <index>            chooses the camera at <index> in the camera picker
+//   profiles                  "ok <row>|<row>|...": the profile picker's rows
+//   activations               "ok <n>": how often another start brought the window forward
 //   quit                      asks to quit, as the Quit command does
 class TestCommandChannel : public QObject {
     Q_OBJECT
@@ -29,4 +31,5 @@ private:
     AppDelegate& m_delegate;
     QSocketNotifier* m_notifier;
     QByteArray m_buffer;
+    int m_activations = 0;
 };

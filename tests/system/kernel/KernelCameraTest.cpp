@@ -9,7 +9,11 @@
 #include "UVC/UVCDevice.h"
 #include "model/CaptureDevice.h"
 #include "model/DeviceController.h"
+#include "platform/capture/CaptureSession.h"
+#include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/capture/VideoInput.h"
+#include "platform/v4l2/V4l2NodeIoctl.h"
 #include "platform/v4l2/SysfsCameraMapper.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
@@ -25,6 +29,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -102,7 +107,6 @@ struct Camera {
     std::unique_ptr<MultimediaCameraDiscovery> discovery;
     std::optional<PlatformCaptureDevice> device;
     std::shared_ptr<CaptureDevice> captureDevice;
-    qsizetype logBeforeProbe = 0;
 };
 Camera& camera()
 {
@@ -113,9 +117,6 @@ Camera& camera()
 TEST(KernelCamera, DiscoveryFindsTheCameraBehindItsCaptureNode)
 {
     auto& c = camera();
-    // Everything from here on counts as the program's doing, Qt Multimedia's own probing of the
-    // camera included: the driver reads a control's range once and keeps it.
-    c.logBeforeProbe = requestLog().size();
     c.discovery = std::make_unique<MultimediaCameraDiscovery>();
     ASSERT_TRUE(waitFor([&] { return !c.discovery->devices().isEmpty(); }, 20000))
         << "Qt Multimedia listed no camera";
@@ -188,7 +189,10 @@ TEST(KernelCamera, ProbeReachesTheCameraAsUvcRequests)
     EXPECT_EQ(p.zoomAbsolute->current(), 100);
 
     // Each offered control was read from the camera itself: its current value and its default.
-    const auto log = requestLog().mid(c.logBeforeProbe);
+    // The driver reads a control's range and value once and keeps them, so these requests reached
+    // the camera when Corvane first asked: the application, which runs on the camera before this
+    // program. Everything since the camera was plugged in counts.
+    const auto log = requestLog();
     auto reached = [&](int request, int unit, int selector) {
         return std::any_of(log.cbegin(), log.cend(), [&](const LoggedRequest& r) {
             return r.bRequest == request && r.wIndex == unit && r.wValue == selector << 8 && r.result == QLatin1String("ok");
@@ -272,6 +276,75 @@ TEST(KernelCamera, AStalledControlReadsAsNotCapable)
     EXPECT_TRUE(std::any_of(stall, log.cend(), [](const LoggedRequest& r) {
         return r.bRequest == 0x81 && r.wIndex == 0x0000 && r.wValue == 0x0200;
     })) << "VC_REQUEST_ERROR_CODE_CONTROL after the stall";
+}
+
+// Another opener that owns the node's buffer queue, as a program streaming from it does. On the
+// emulated USB camera the stream itself is not started: usbip-vudc carries no isochronous
+// transfers, and a stream of failing ones can take the emulated controller down. Owning the
+// queue is what makes the driver answer EBUSY to everyone else.
+class QueueOwner {
+public:
+    explicit QueueOwner(const QString& node) : m_node(V4l2NodeIoctl::open(node))
+    {
+        v4l2_requestbuffers request{};
+        request.count = 2;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        m_owns = m_node && m_node->requestBuffers(request) == 0 && request.count > 0;
+    }
+    ~QueueOwner()
+    {
+        if (!m_owns)
+            return;
+        v4l2_requestbuffers none{};
+        none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        none.memory = V4L2_MEMORY_MMAP;
+        m_node->requestBuffers(none);
+    }
+    bool owns() const { return m_owns; }
+
+private:
+    std::unique_ptr<V4l2NodeIoctl> m_node;
+    bool m_owns = false;
+};
+
+// A video call holds the camera's stream: the preview says the camera is busy, while the user's
+// settings still reach the camera.
+TEST(KernelCamera, ControlsReachTheCameraWhileAnotherProgramHoldsItsStream)
+{
+    auto& c = camera();
+    ASSERT_TRUE(c.captureDevice && c.captureDevice->controller && c.device);
+    const QString node = qEnvironmentVariable("CORVANE_CAPTURE_NODE");
+    auto other = std::make_unique<QueueOwner>(node);
+    ASSERT_TRUE(other->owns()) << "the other opener could not take the node's buffers";
+    EXPECT_EQ(GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()), VideoInputStatus::Busy);
+
+    CaptureSession session;
+    auto input = std::shared_ptr<VideoInput>(c.device->handle->createVideoInput());
+    ASSERT_TRUE(input);
+    session.addInput(input);
+    session.startRunning();
+    EXPECT_EQ(session.inputStatus(), VideoInputStatus::Busy);
+    EXPECT_TRUE(session.isWaitingForCamera());
+
+    const auto before = requestLog().size();
+    c.captureDevice->controller->brightness.get()->setValue(7.0f);
+    auto isSet = [](const LoggedRequest& r) {
+        return r.bRequest == 0x01 && r.wIndex == kUnit && r.wValue == 0x0200 && !r.data.isEmpty();
+    };
+    const auto log = requestsSince(before, [&](const auto& l) { return std::any_of(l.cbegin(), l.cend(), isSet); });
+    const auto set = std::find_if(log.cbegin(), log.cend(), isSet);
+    ASSERT_NE(set, log.cend()) << "the brightness set did not reach the camera";
+    EXPECT_EQ(set->data, QStringLiteral("0700"));
+
+    session.stopRunning();
+    other.reset();
+    EXPECT_EQ(GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()), VideoInputStatus::Ok) << "free again";
+    // Back to the value the checks after this one expect.
+    c.captureDevice->controller->brightness.get()->setValue(-5.0f);
+    requestsSince(before, [&](const auto& l) {
+        return std::any_of(l.cbegin(), l.cend(), [&](const LoggedRequest& r) { return isSet(r) && r.data == QLatin1String("fbff"); });
+    });
 }
 
 bool writeSysfs(const QString& path, const QByteArray& text)

@@ -5,6 +5,7 @@
 # Results go to /tmp/results: responder.log (every request that reached the camera),
 # v4l2-ctl.txt, test.log / app.log, and steps.log (what was done, with times).
 set -u
+export PATH="$PATH:/usr/sbin:/sbin"
 results=/tmp/results
 export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/runtime XDG_CONFIG_HOME=/tmp/config XDG_DATA_HOME=/tmp/data
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
@@ -84,54 +85,66 @@ step "uvcvideo bound: $capture"
 command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
 echo "$capture" >"$results/capture-node"
 
+# Every check this run must make is named in $results/expected-checks by the host; each one
+# that ran records its outcome in checks.log. The host fails the run when an expected check has
+# no "PASS" line, so a check that did not run can never pass silently.
+check() { # check NAME pass|fail [reason]
+  echo "$(tr a-z A-Z <<<"$2") $1${3:+: $3}" >>"$results/checks.log"
+  step "check $1: $2${3:+ ($3)}"
+}
 status=0
-# The test program goes first: the driver caches what it has read, and the test checks that its
-# own probe reached the camera.
+
+# The application goes first, on the camera as it was plugged in: nothing has unplugged it yet
+# (plugging it in again can fail while a request is still unanswered). It needs the camera's
+# unique id, which the discovery check writes.
 if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
-  echo "MARK test-program" >>"$results/responder.log"
+  echo "MARK identify" >>"$results/responder.log"
   CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" \
-    timeout 120 "$CORVANE_TEST_PROGRAM" >"$results/test.log" 2>&1
-  status=$?
-  step "test program exited with $status"
-  # The checks above are the test's core. What follows (plugging in again, the application's
-  # pushes) can take the emulated guest down; the host then goes by this result.
-  echo "$status" >"$results/core-exit-code"
+    timeout 120 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelCamera.DiscoveryFindsTheCameraBehindItsCaptureNode' \
+    >"$results/identify.log" 2>&1
+  identify_status=$?
+  if [ "$identify_status" = 0 ] && [ -s "$results/unique-id" ]; then check identify pass
+  else check identify fail "exit $identify_status, unique id '$(cat "$results/unique-id" 2>/dev/null)'"; status=1; fi
 fi
-# The application itself, on the camera (plugged in again when the test program unplugged it):
-# its stored push period is half a second and its stored camera this one, so after a few
+# Its stored push period is half a second and its stored camera this one, so after a few
 # seconds the camera must have received the settings several times over.
 if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
-  if [ ! -e "$capture" ]; then
-    "$CORVANE_LOOPBACK" >>"$results/steps.log" 2>&1 || step "usbip attach again failed"
-    find_capture && step "plugged in again: $capture"
-    command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
-  fi
-fi
-# Without the camera the application has nothing to push to: that says nothing about it.
-if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ] && [ ! -e "$capture" ]; then
-  step "the camera could not be plugged in again: application push check not run"
-elif [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   id="$(cat "$results/unique-id" 2>/dev/null)"
   mkdir -p "$XDG_CONFIG_HOME/Corvane"
   printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
   echo "MARK application" >>"$results/responder.log"
   begin=$(date +%s.%N)
-  # Loading the application over 9p in an emulated machine takes seconds of its own.
-  timeout -s INT 20 "$CORVANE_APP" >"$results/app.log" 2>&1
-  app_status=$?
+  # Loading the application over 9p in an emulated machine takes seconds of its own, many more
+  # on a loaded host: rather than guess a fixed time, let it run until the camera has received
+  # three pushes (or two minutes have passed), then end it. (TERM, not INT: a command started
+  # in the background of a script ignores INT.)
+  "$CORVANE_APP" >"$results/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 120); do
+    sleep 1
+    kill -0 "$app" 2>/dev/null || break
+    [ "$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')" -ge 3 ] && break
+  done
+  if kill -0 "$app" 2>/dev/null; then
+    kill -TERM "$app"
+    wait "$app"
+    app_status=143
+  else
+    wait "$app"
+    app_status=$?
+  fi
   ran=$(awk -v now="$(date +%s.%N)" -v start="$begin" 'BEGIN { printf "%d", now - start }')
   pushes=$(sed -n '/MARK application/,$p' "$results/responder.log" | grep -c '^REQ 21 01 0200 0200 ')
   echo "$pushes" >"$results/app-pushes"
-  if [ "$app_status" != 0 ] && [ "$app_status" != 124 ] && [ "$app_status" != 130 ]; then
-    step "FAILED: the application ended with $app_status"
+  # Only our signal ends it: an application that ends by itself has not done its job.
+  if [ "$app_status" != 143 ]; then
+    check application fail "it ended by itself after ${ran} s with $app_status"
     status=1
-  elif [ "$ran" -lt 4 ]; then
-    step "the application ended after ${ran} s by itself (exit $app_status): push check not run"
   elif [ "$pushes" -lt 3 ]; then
-    step "FAILED: the application pushed brightness $pushes times in ${ran} s"
+    check application fail "it pushed brightness $pushes times in ${ran} s"
     status=1
   else
-    step "the application pushed brightness $pushes times in ${ran} s"
+    check application pass "brightness pushed $pushes times in ${ran} s"
   fi
 fi
 
@@ -139,6 +152,15 @@ if command -v v4l2-ctl >/dev/null && [ -e "$capture" ]; then
   v4l2-ctl -d "$capture" --list-ctrls-menus >"$results/v4l2-ctl.txt" 2>&1
   step "v4l2-ctl listed $(grep -c '0x' "$results/v4l2-ctl.txt") controls"
 fi
+# The test program's checks; its last one unplugs the camera.
+if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
+  echo "MARK test-program" >>"$results/responder.log"
+  CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" \
+    timeout 180 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelCamera.*' >"$results/test.log" 2>&1
+  core_status=$?
+  if [ "$core_status" = 0 ]; then check core pass; else check core fail "exit $core_status"; status=1; fi
+fi
+
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
   bash -c "$CORVANE_GUEST_EXTRA" >"$results/extra.log" 2>&1
 fi

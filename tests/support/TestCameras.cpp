@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace TestCameras {
 
@@ -72,6 +71,18 @@ QJsonObject control(const ControlRow& r, QJsonValue minimum, QJsonValue maximum,
     return o;
 }
 
+// The model's control at this address, by unit and selector: the shipped models name their
+// controls after the UVC controls ("whiteBalanceTemperature"), not after the settings.
+qsizetype indexOf(const QJsonArray& controls, Address a)
+{
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const auto c = controls[i].toObject();
+        if (c.value("unit").toInt() == a.unit && c.value("selector").toInt() == a.selector)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 Address address(const QString& property)
@@ -80,26 +91,51 @@ Address address(const QString& property)
     return {r.unit, r.selector};
 }
 
+QString modelPath(const QString& file)
+{
+    return QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/") + file;
+}
+
+QJsonObject modelObject(const QString& file)
+{
+    QFile f(modelPath(file));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the model " << file.toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+std::shared_ptr<SimulatedCamera> loadModel(const QString& file)
+{
+    auto camera = SimulatedCamera::fromModelFile(modelPath(file));
+    if (!camera) {
+        ADD_FAILURE() << file.toStdString() << ": " << camera.error().toStdString();
+        return nullptr;
+    }
+    return camera.value();
+}
+
 QJsonObject fullModel(const QString& uniqueID)
 {
     const QJsonValue none;
     QJsonArray controls{
-        control(row("exposureMode"), none, none, 0x0F, 4, 1),
+        control(row("exposureMode"), none, none, 0x0F, 1, 4),
         control(row("exposureTime"), 1, 10000, 1, 166, 300),
         control(row("gain"), 0, 255, 1, 64, 192),
         control(row("brightness"), 0, 255, 1, 128, 100),
-        control(row("contrast"), 0, 255, 1, 32, 40),
-        control(row("saturation"), 0, 255, 1, 32, 50),
+        control(row("contrast"), 0, 255, 1, 32, 45),
+        control(row("saturation"), 0, 255, 1, 48, 50),
         control(row("sharpness"), 0, 255, 1, 24, 30),
         control(row("whiteBalanceAuto"), none, none, none, 0, 0),
         control(row("whiteBalance"), 2800, 6500, 10, 4000, 4600),
-        control(row("powerLineFrequency"), 0, 2, 1, 2, 1),
-        control(row("backlightCompensation"), 0, 1, 1, 0, 1),
+        control(row("powerLineFrequency"), 0, 3, 1, 3, 2),
+        control(row("backlightCompensation"), 0, 4, 1, 2, 3),
         control(row("zoomAbsolute"), 100, 500, 1, 100, 150),
-        control(row("panTiltAbsolute"), pair(-648000, -324000), pair(648000, 324000), pair(3600, 3600), pair(0, 0),
-                pair(72000, -36000)),
-        control(row("focusAuto"), none, none, none, 0, 0),
-        control(row("focusAbsolute"), 0, 255, 5, 0, 40),
+        control(row("panTiltAbsolute"), pair(-648000, -324000), pair(648000, 324000), pair(3600, 3600),
+                pair(18000, -7200), pair(72000, -36000)),
+        control(row("focusAuto"), none, none, none, 1, 1),
+        control(row("focusAbsolute"), 0, 255, 5, 10, 55),
     };
     return QJsonObject{{"name", QStringLiteral("Test Camera %1").arg(uniqueID)},
                        {"uniqueID", uniqueID},
@@ -109,32 +145,31 @@ QJsonObject fullModel(const QString& uniqueID)
                        {"controls", controls}};
 }
 
+QJsonObject hdModel(const QString& uniqueID)
+{
+    QJsonObject model = modelObject(QLatin1String(kHdModel));
+    model.insert("uniqueID", uniqueID);
+    return model;
+}
+
 void setMember(QJsonObject& model, const QString& property, const QString& member, const QJsonValue& value)
 {
     QJsonArray controls = model.value("controls").toArray();
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        QJsonObject c = controls[i].toObject();
-        if (c.value("name").toString() == property) {
-            c.insert(member, value);
-            controls[i] = c;
-            model.insert("controls", controls);
-            return;
-        }
-    }
-    ADD_FAILURE() << "model has no control " << property.toStdString();
+    const qsizetype i = indexOf(controls, address(property));
+    ASSERT_GE(i, 0) << "model has no control for " << property.toStdString();
+    QJsonObject c = controls[i].toObject();
+    c.insert(member, value);
+    controls[i] = c;
+    model.insert("controls", controls);
 }
 
 void removeControl(QJsonObject& model, const QString& property)
 {
     QJsonArray controls = model.value("controls").toArray();
-    for (qsizetype i = 0; i < controls.size(); ++i) {
-        if (controls[i].toObject().value("name").toString() == property) {
-            controls.removeAt(i);
-            model.insert("controls", controls);
-            return;
-        }
-    }
-    ADD_FAILURE() << "model has no control " << property.toStdString();
+    const qsizetype i = indexOf(controls, address(property));
+    ASSERT_GE(i, 0) << "model has no control for " << property.toStdString();
+    controls.removeAt(i);
+    model.insert("controls", controls);
 }
 
 std::shared_ptr<SimulatedCamera> make(const QJsonObject& model)
@@ -151,7 +186,7 @@ std::vector<Sent> setRequests(const SimulatedCamera& camera)
 {
     std::vector<Sent> result;
     for (const auto& r : camera.requestLog()) {
-        if (r.bRequest == 0x01)
+        if (r.bRequest == 0x01) // SET_CUR
             result.push_back({r.unit(), r.selector(), r.data, r.result == UsbError::Ok});
     }
     return result;
@@ -162,6 +197,28 @@ std::vector<std::pair<uint8_t, uint8_t>> setAddresses(const SimulatedCamera& cam
     std::vector<std::pair<uint8_t, uint8_t>> result;
     for (const auto& s : setRequests(camera))
         result.emplace_back(s.unit, s.selector);
+    return result;
+}
+
+std::vector<Set> sets(const SimulatedCamera& camera)
+{
+    std::vector<Set> result;
+    for (const auto& s : setRequests(camera)) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < s.data.size() && i < 8; ++i)
+            value |= static_cast<uint64_t>(s.data[i]) << (8 * i);
+        result.push_back({{s.unit, s.selector}, static_cast<int64_t>(value), s.accepted});
+    }
+    return result;
+}
+
+std::vector<Set> setsTo(const SimulatedCamera& camera, const QString& property)
+{
+    std::vector<Set> result;
+    for (const auto& s : sets(camera)) {
+        if (s.address == address(property))
+            result.push_back(s);
+    }
     return result;
 }
 

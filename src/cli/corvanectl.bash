@@ -1,0 +1,64 @@
+# bash completion for corvanectl
+_corvanectl()
+{
+    local cur prev words cword
+    _init_completion -n = 2>/dev/null || {
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD-1]}
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    }
+
+    local settings="exposureMode exposureTime gain brightness contrast saturation sharpness whiteBalanceAuto whiteBalance powerline backlightCompensation zoom pan tilt focusAuto focus"
+    local options="-c --camera --json --simulate --help"
+
+    case $prev in
+        -c|--camera)
+            # Indexes and unique ids of the attached cameras.
+            COMPREPLY=($(compgen -W "$(corvanectl list 2>/dev/null | cut -f1,3 | tr '\t' ' ')" -- "$cur"))
+            return ;;
+    esac
+
+    # The command and its sub-command, skipping options and their values.
+    local command="" sub="" i skip=0
+    for ((i = 1; i < cword; i++)); do
+        if ((skip)); then skip=0; continue; fi
+        case ${words[i]} in
+            -c|--camera) skip=1 ;;
+            -*) ;;
+            *) if [[ -z $command ]]; then command=${words[i]}; elif [[ -z $sub ]]; then sub=${words[i]}; fi ;;
+        esac
+    done
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+    case $command in
+        "") COMPREPLY=($(compgen -W "list get set profile help" -- "$cur")) ;;
+        get) COMPREPLY=($(compgen -W "$settings" -- "$cur")) ;;
+        set)
+            if [[ $cur == exposureMode=* ]]; then
+                COMPREPLY=($(compgen -P exposureMode= -W "manual auto shutterPriority aperturePriority" -- "${cur#*=}"))
+            elif [[ $cur == whiteBalanceAuto=* || $cur == focusAuto=* ]]; then
+                COMPREPLY=($(compgen -P "${cur%%=*}=" -W "on off" -- "${cur#*=}"))
+            else
+                compopt -o nospace 2>/dev/null
+                COMPREPLY=($(compgen -S = -W "$settings" -- "$cur"))
+            fi ;;
+        profile)
+            if [[ -z $sub ]]; then
+                COMPREPLY=($(compgen -W "list show save apply delete default" -- "$cur"))
+            else
+                local IFS=$'\n'
+                local names
+                names=$(corvanectl profile list 2>/dev/null)
+                [[ $sub == apply || $sub == default ]] && names+=$'\n''Camera Default'
+                [[ $sub == default ]] && names+=$'\n''none'
+                COMPREPLY=($(compgen -W "$names" -- "$cur"))
+                COMPREPLY=("${COMPREPLY[@]// /\\ }")
+            fi ;;
+        help) COMPREPLY=($(compgen -W "list get set profile" -- "$cur")) ;;
+    esac
+} &&
+complete -F _corvanectl corvanectl

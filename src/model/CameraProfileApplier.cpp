@@ -1,0 +1,197 @@
+#include "model/CameraProfileApplier.h"
+
+#include "model/CaptureDevice.h"
+#include "model/DevicesManager.h"
+#include "model/FloatConversion.h"
+#include "settings/CameraProfileAssignments.h"
+#include "settings/ProfileManager.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCameraProfile, "corvane.model.cameraprofile")
+
+// What a number property holds after being asked for `wanted`: its integer part, as a Float.
+float expectedNumber(float wanted)
+{
+    const auto integer = FloatConversion::toInteger(wanted);
+    return integer ? FloatConversion::toFloat(*integer) : std::nanf("");
+}
+
+QString describe(const CameraProfileChoice& choice)
+{
+    return choice.kind == CameraProfileChoice::Kind::cameraDefault ? QStringLiteral("Camera Default")
+                                                                   : QStringLiteral("\"%1\"").arg(choice.profileName);
+}
+
+} // namespace
+
+CameraProfileApplier::CameraProfileApplier(DevicesManager& manager, ProfileManager& profiles,
+                                           CameraProfileAssignments& assignments, QObject* parent)
+    : QObject(parent), m_manager(manager), m_profiles(profiles), m_assignments(assignments)
+{
+    m_devicesSubscription = m_manager.devices.subscribe(
+        [this](const QList<std::shared_ptr<CaptureDevice>>& next) { devicesChanging(next); });
+}
+
+void CameraProfileApplier::devicesChanging(const QList<std::shared_ptr<CaptureDevice>>& next)
+{
+    std::unordered_set<const CaptureDevice*> present;
+    for (const auto& device : next) {
+        present.insert(device.get());
+        if (!m_known.count(device.get()))
+            applyLater(device);
+    }
+    m_known = std::move(present);
+}
+
+void CameraProfileApplier::applyLater(const std::shared_ptr<CaptureDevice>& device)
+{
+    // The announcement comes before the list holds the camera; serve it once it does.
+    QTimer::singleShot(0, this, [this, weak = std::weak_ptr<CaptureDevice>(device)] {
+        if (const auto device = weak.lock(); device && m_known.count(device.get()))
+            apply(*device);
+    });
+}
+
+CameraProfileChoice CameraProfileApplier::effectiveChoice(const QString& uniqueID) const
+{
+    return m_assignments.effectiveChoice(uniqueID, m_profiles);
+}
+
+CameraProfileApplier::Outcome CameraProfileApplier::apply(CaptureDevice& device)
+{
+    if (!device.avDevice || !device.controller)
+        return Outcome::nothingToApply;
+    const QString uniqueID = device.avDevice->uniqueID;
+    const CameraProfileChoice choice = effectiveChoice(uniqueID);
+    if (choice.isNone())
+        return Outcome::nothingToApply;
+
+    DeviceController& controller = *device.controller;
+    // A camera that slept or was reset by another program holds values the cache does not know;
+    // the apply pass sends only what differs from the cache, so the cache is brought up to date
+    // first. A read that fails leaves its cached value.
+    readAllValues(controller);
+    DeviceSettings target = defaultSettings(controller);
+    if (choice.kind == CameraProfileChoice::Kind::cameraDefault) {
+        controller.resetToDefaults();
+    } else {
+        target = *m_profiles.profileNamed(choice.profileName)->settings;
+        controller.apply(target);
+    }
+    // The passes announce nothing themselves; the panels of this camera redraw from here.
+    emit controller.objectWillChange();
+
+    const QStringList refused = refusedSettings(controller, target);
+    const Outcome outcome = refused.isEmpty() ? Outcome::applied : Outcome::refused;
+    if (outcome == Outcome::refused) {
+        qCWarning(lcCameraProfile).noquote() << QStringLiteral("%1 (%2) did not take its profile %3; refused: %4")
+                                                    .arg(device.name, uniqueID, describe(choice),
+                                                         refused.join(QStringLiteral(", ")));
+    }
+    emit applied(uniqueID, outcome);
+    return outcome;
+}
+
+void CameraProfileApplier::readAllValues(DeviceController& c)
+{
+    auto read = [](const auto& property) {
+        if (property->isCapable)
+            property->control->readCurrent();
+    };
+    read(c.exposureMode.get());
+    read(c.exposureTime.get());
+    read(c.gain.get());
+    read(c.brightness.get());
+    read(c.contrast.get());
+    read(c.saturation.get());
+    read(c.sharpness.get());
+    read(c.whiteBalanceAuto.get());
+    read(c.whiteBalance.get());
+    read(c.powerLineFrequency.get());
+    read(c.backlightCompensation.get());
+    read(c.zoomAbsolute.get());
+    read(c.panTiltAbsolute.get());
+    read(c.focusAuto.get());
+    read(c.focusAbsolute.get());
+}
+
+void CameraProfileApplier::applyToAll()
+{
+    // A copy: serving a camera may change the list (a camera that is gone is removed).
+    const auto devices = m_manager.devices.get();
+    for (const auto& device : devices)
+        apply(*device);
+}
+
+DeviceSettings CameraProfileApplier::defaultSettings(const DeviceController& c)
+{
+    using FloatConversion::toFloat;
+    const auto& panTilt = *c.panTiltAbsolute.get()->control;
+    return DeviceSettings{
+        .exposureMode = rawValue(c.exposureMode.get()->control->defaultValue),
+        .exposureTime = toFloat(c.exposureTime.get()->control->defaultValue),
+        .gain = toFloat(c.gain.get()->control->defaultValue),
+        .brightness = toFloat(c.brightness.get()->control->defaultValue),
+        .contrast = toFloat(c.contrast.get()->control->defaultValue),
+        .saturation = toFloat(c.saturation.get()->control->defaultValue),
+        .sharpness = toFloat(c.sharpness.get()->control->defaultValue),
+        .whiteBalanceAuto = c.whiteBalanceAuto.get()->control->defaultValue,
+        .whiteBalance = toFloat(c.whiteBalance.get()->control->defaultValue),
+        .powerline = toFloat(c.powerLineFrequency.get()->control->defaultValue),
+        .backlightCompensation = toFloat(c.backlightCompensation.get()->control->defaultValue),
+        .zoom = toFloat(c.zoomAbsolute.get()->control->defaultValue),
+        .pan = toFloat(panTilt.defaultValue1),
+        .tilt = toFloat(panTilt.defaultValue2),
+        .focusAuto = c.focusAuto.get()->control->defaultValue,
+        .focus = toFloat(c.focusAbsolute.get()->control->defaultValue),
+    };
+}
+
+QStringList CameraProfileApplier::refusedSettings(const DeviceController& c, const DeviceSettings& t)
+{
+    QStringList refused;
+    auto checkNumber = [&](const char* name, const auto& property, float wanted) {
+        if (property->isCapable && property->value() != expectedNumber(wanted))
+            refused << QString::fromLatin1(name);
+    };
+    auto checkBool = [&](const char* name, const auto& property, bool wanted) {
+        if (property->isCapable && property->value() != wanted)
+            refused << QString::fromLatin1(name);
+    };
+
+    const auto& mode = c.exposureMode.get();
+    const BitmapValue wantedMode = fromRawValue<BitmapValue>(t.exposureMode).value_or(BitmapValue::autoMode);
+    if (mode->isCapable && mode->value() != wantedMode)
+        refused << QStringLiteral("exposureMode");
+    // UVC lets the exposure time be set only in manual and shutter-priority modes.
+    const bool exposureTimeFree = !mode->isCapable || mode->value() == BitmapValue::manual
+        || mode->value() == BitmapValue::shutterPriority;
+    if (exposureTimeFree)
+        checkNumber("exposureTime", c.exposureTime.get(), t.exposureTime);
+    checkNumber("gain", c.gain.get(), t.gain);
+    checkNumber("brightness", c.brightness.get(), t.brightness);
+    checkNumber("contrast", c.contrast.get(), t.contrast);
+    checkNumber("saturation", c.saturation.get(), t.saturation);
+    checkNumber("sharpness", c.sharpness.get(), t.sharpness);
+    checkBool("whiteBalanceAuto", c.whiteBalanceAuto.get(), t.whiteBalanceAuto);
+    if (!(c.whiteBalanceAuto.get()->isCapable && c.whiteBalanceAuto.get()->value()))
+        checkNumber("whiteBalance", c.whiteBalance.get(), t.whiteBalance);
+    checkNumber("powerline", c.powerLineFrequency.get(), t.powerline);
+    checkNumber("backlightCompensation", c.backlightCompensation.get(), t.backlightCompensation);
+    checkNumber("zoom", c.zoomAbsolute.get(), t.zoom);
+    const auto& panTilt = c.panTiltAbsolute.get();
+    if (panTilt->isCapable && panTilt->value1() != expectedNumber(t.pan))
+        refused << QStringLiteral("pan");
+    if (panTilt->isCapable && panTilt->value2() != expectedNumber(t.tilt))
+        refused << QStringLiteral("tilt");
+    checkBool("focusAuto", c.focusAuto.get(), t.focusAuto);
+    if (!(c.focusAuto.get()->isCapable && c.focusAuto.get()->value()))
+        checkNumber("focus", c.focusAbsolute.get(), t.focus);
+    return refused;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "foundation/Subscription.h"
+#include "settings/CameraProfileChoice.h"
+#include "settings/DeviceSettings.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+class CameraProfileAssignments;
+class CaptureDevice;
+class DeviceController;
+class DevicesManager;
+class ProfileManager;
+
+// Gives every connected camera its own profile (CameraProfileAssignments) when it appears —
+// present at start, plugged in later — and again whenever applyToAll() is called (after the
+// system wakes). Any camera that has a choice is served, not only the selected one.
+//
+// The profile goes through the controller's apply pass (automatic modes before the values they
+// govern), or its reset pass for "Camera Default"; then the controller announces a change, so
+// the panels showing it redraw with the applied values. A camera that refuses a value, or is
+// gone, is left as it is, with one log line naming it; no other camera is affected.
+//
+// A camera that appears is served from the event loop, once the device list holds it; if it is
+// gone again by then, nothing is done.
+class CameraProfileApplier : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        nothingToApply, // no choice, None, a profile that no longer exists, or no UVC controls
+        applied,
+        refused,        // some setting did not take (camera gone, value refused)
+    };
+    Q_ENUM(Outcome)
+
+    // Serves the cameras the manager lists now (from the event loop) and every camera it lists
+    // later. Manager, profiles and assignments must outlive this object.
+    CameraProfileApplier(DevicesManager& manager, ProfileManager& profiles, CameraProfileAssignments& assignments,
+                         QObject* parent = nullptr);
+
+    // The camera's choice as it takes effect: a saved profile that has been deleted or renamed
+    // away is None.
+    CameraProfileChoice effectiveChoice(const QString& uniqueID) const;
+
+    Outcome apply(CaptureDevice& device);
+    // Every camera in the manager's list, in list order.
+    void applyToAll();
+
+    // Settings of `target` that a controller's cached values do not show after an apply pass:
+    // what the camera refused. Values an automatic mode governs are not compared, as the camera
+    // keeps them to itself while that mode is on. Named as the profile record's members.
+    static QStringList refusedSettings(const DeviceController& controller, const DeviceSettings& target);
+    // The record a reset pass aims at: every control's default.
+    static DeviceSettings defaultSettings(const DeviceController& controller);
+
+signals:
+    // After each camera has been served (also when it refused); not for nothing-to-apply.
+    void applied(const QString& uniqueID, CameraProfileApplier::Outcome outcome);
+
+private:
+    void devicesChanging(const QList<std::shared_ptr<CaptureDevice>>& next);
+    void applyLater(const std::shared_ptr<CaptureDevice>& device);
+    static void readAllValues(DeviceController& controller);
+
+    DevicesManager& m_manager;
+    ProfileManager& m_profiles;
+    CameraProfileAssignments& m_assignments;
+    // The cameras of the previous list, by address. Only compared, never followed: an address
+    // that is reused after its camera went is not in the set any more, because the set is
+    // replaced with every list.
+    std::unordered_set<const CaptureDevice*> m_known;
+    Subscription m_devicesSubscription;
+};

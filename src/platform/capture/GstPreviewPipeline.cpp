@@ -1,0 +1,246 @@
+#include "platform/capture/GstPreviewPipeline.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcPipeline, "corvane.capture.pipeline")
+
+namespace {
+bool initialiseGStreamer()
+{
+    static const bool initialised = [] {
+        GError* error = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &error);
+        if (error) {
+            qCWarning(lcPipeline) << "GStreamer could not start:" << error->message;
+            g_error_free(error);
+        }
+        return ok;
+    }();
+    return initialised;
+}
+
+// One converted frame as the sink takes it. The pipeline's buffer is copied: it goes back to
+// the source (a driver's queue) as soon as this returns.
+QVideoFrame toVideoFrame(GstSample* sample)
+{
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx)
+        return {};
+    GstVideoFrame source;
+    if (!gst_video_frame_map(&source, &info, buffer, GST_MAP_READ))
+        return {};
+    const int width = GST_VIDEO_FRAME_WIDTH(&source);
+    const int height = GST_VIDEO_FRAME_HEIGHT(&source);
+    QVideoFrame frame(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_BGRX8888));
+    if (frame.map(QVideoFrame::WriteOnly)) {
+        const auto* from = static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&source, 0));
+        const qsizetype fromStride = GST_VIDEO_FRAME_PLANE_STRIDE(&source, 0);
+        const size_t rowBytes = size_t(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0), from + y * fromStride, rowBytes);
+        frame.unmap();
+    } else {
+        frame = QVideoFrame();
+    }
+    gst_video_frame_unmap(&source);
+    return frame;
+}
+} // namespace
+
+// What the pipeline's threads share with the thread that started it. A new one is made for
+// every start, so nothing of a stopped pipeline reaches a later one.
+struct GstPreviewPipeline::Relay {
+    QMutex mutex;
+    QVideoFrame pending;
+    bool posted = false;
+    QPointer<QVideoSink> sink; // used on the starting thread only
+    QObject* context = nullptr;
+    std::weak_ptr<Relay> self;
+    FailureHandler onFailure;
+    qint64 delivered = 0;
+    bool failed = false;
+
+    // Streaming thread: keep the newest frame; post a hand-over only when none is on its way.
+    void offer(QVideoFrame frame)
+    {
+        QMutexLocker lock(&mutex);
+        pending = std::move(frame);
+        if (posted)
+            return;
+        posted = true;
+        QMetaObject::invokeMethod(context, [relay = self.lock()] { relay->handOver(); }, Qt::QueuedConnection);
+    }
+    void handOver()
+    {
+        QVideoFrame frame;
+        {
+            QMutexLocker lock(&mutex);
+            frame = std::move(pending);
+            pending = QVideoFrame();
+            posted = false;
+        }
+        if (sink && frame.isValid()) {
+            ++delivered;
+            sink->setVideoFrame(frame);
+        }
+    }
+    // Any thread: the pipeline stopped by itself. Reported once, on the starting thread.
+    void fail(const QString& message)
+    {
+        QMetaObject::invokeMethod(
+            context,
+            [relay = self.lock(), message] {
+                if (relay->failed || !relay->sink)
+                    return;
+                relay->failed = true;
+                if (relay->onFailure)
+                    relay->onFailure(message);
+            },
+            Qt::QueuedConnection);
+    }
+
+    static GstFlowReturn newSample(GstAppSink* appsink, gpointer data)
+    {
+        GstSample* sample = gst_app_sink_pull_sample(appsink);
+        if (!sample)
+            return GST_FLOW_OK;
+        QVideoFrame frame = toVideoFrame(sample);
+        gst_sample_unref(sample);
+        if (frame.isValid())
+            static_cast<Relay*>(data)->offer(std::move(frame));
+        return GST_FLOW_OK;
+    }
+    static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data)
+    {
+        auto* relay = static_cast<Relay*>(data);
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* error = nullptr;
+            gchar* debug = nullptr;
+            gst_message_parse_error(message, &error, &debug);
+            relay->fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(error ? error->message : "error"),
+                                                     QString::fromUtf8(debug ? debug : "")));
+            if (error)
+                g_error_free(error);
+            g_free(debug);
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+            relay->fail(QStringLiteral("the stream ended"));
+        }
+        // Nobody reads the bus otherwise; every message ends here.
+        return GST_BUS_DROP;
+    }
+};
+
+GstPreviewPipeline::GstPreviewPipeline(QByteArray source) : m_source(std::move(source)) {}
+
+GstPreviewPipeline::~GstPreviewPipeline()
+{
+    stop();
+}
+
+bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, FailureHandler onFailure)
+{
+    stop();
+    if (!sink || !initialiseGStreamer())
+        return false;
+    // decodebin passes raw frames through and decodes Motion-JPEG; one buffer at the sink, the
+    // newest, and no clock: a preview shows what is there now rather than catching up.
+    const QByteArray description = m_source + " name=source ! decodebin ! videoconvert ! video/x-raw,format=BGRx "
+                                              "! appsink name=sink max-buffers=1 drop=true sync=false";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.constData(), &error);
+    if (error) {
+        qCWarning(lcPipeline) << "no preview pipeline:" << error->message;
+        g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    if (!device.isEmpty()) {
+        GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
+        g_object_set(source, "device", device.constData(), nullptr);
+        gst_object_unref(source);
+    }
+
+    m_context = std::make_unique<QObject>();
+    m_relay = std::make_shared<Relay>();
+    m_relay->self = m_relay;
+    m_relay->sink = sink;
+    m_relay->context = m_context.get();
+    m_relay->onFailure = std::move(onFailure);
+
+    GstElement* appsink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &Relay::newSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, m_relay.get(), nullptr);
+    gst_object_unref(appsink);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    gst_bus_set_sync_handler(bus, &Relay::busMessage, m_relay.get(), nullptr);
+    gst_object_unref(bus);
+
+    m_pipeline = pipeline;
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void GstPreviewPipeline::stop()
+{
+    if (m_pipeline) {
+        // Returns once the streaming threads have ended: no callback runs after this.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(m_pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(m_pipeline);
+        m_pipeline = nullptr;
+    }
+    if (m_relay)
+        m_relay->sink = nullptr;
+    m_relay.reset();
+    // A failure report runs as an event of this context and may be what stops the pipeline:
+    // the context must outlive that event.
+    if (m_context)
+        m_context.release()->deleteLater();
+}
+
+bool GstPreviewPipeline::push(const QByteArray& frame)
+{
+    if (!m_pipeline)
+        return false;
+    GstElement* source = gst_bin_get_by_name(GST_BIN(m_pipeline), "source");
+    if (!source || !GST_IS_APP_SRC(source)) {
+        if (source)
+            gst_object_unref(source);
+        return false;
+    }
+    // The frame's bytes are shared, not copied: the buffer keeps its own reference to them.
+    auto* held = new QByteArray(frame);
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<char*>(held->constData()),
+                                                    size_t(held->size()), 0, size_t(held->size()), held,
+                                                    [](gpointer data) { delete static_cast<QByteArray*>(data); });
+    const bool pushed = gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK;
+    gst_object_unref(source);
+    return pushed;
+}
+
+qint64 GstPreviewPipeline::framesDelivered() const
+{
+    return m_relay ? m_relay->delivered : 0;
+}

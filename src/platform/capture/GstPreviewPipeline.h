@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QVideoSink;
+struct _GstElement;
+
+// The preview's GStreamer pipeline: a source element (named "source") whose frames, raw or
+// Motion-JPEG, are decoded where needed, converted to 32-bit RGB and handed to a video sink.
+// A real camera's capture node and a simulated camera's encoded frames go through the same
+// conversion, so the path real frames take is the one tests and benchmarks exercise.
+//
+// Frames are handed over one at a time: a frame that arrives while the last one still waits
+// for the sink's thread replaces it, so a slow window never builds a backlog.
+class GstPreviewPipeline {
+public:
+    using FailureHandler = std::function<void(const QString& message)>;
+
+    // `source` describes the source element, without its name.
+    explicit GstPreviewPipeline(QByteArray source);
+    ~GstPreviewPipeline();
+    GstPreviewPipeline(const GstPreviewPipeline&) = delete;
+    GstPreviewPipeline& operator=(const GstPreviewPipeline&) = delete;
+
+    // Builds and starts the pipeline. `device`, when given, is set on the source's "device"
+    // property (never spliced into the description, so no path can change the pipeline).
+    // `onFailure` runs on the calling thread when the running pipeline stops by itself.
+    bool start(QVideoSink* sink, const QByteArray& device, FailureHandler onFailure);
+    void stop();
+    bool isRunning() const { return m_pipeline != nullptr; }
+
+    // For an application source: one frame's bytes, in the caps the source was described with.
+    bool push(const QByteArray& frame);
+    // Frames handed to the sink since the start (tests and measurements).
+    qint64 framesDelivered() const;
+
+private:
+    struct Relay;
+
+    QByteArray m_source;
+    _GstElement* m_pipeline = nullptr;
+    std::shared_ptr<Relay> m_relay;
+    std::unique_ptr<QObject> m_context;
+};

@@ -1,0 +1,325 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>AppDelegate</name>
+    <message>
+        <source>Unresolved error %1</source>
+        <translation>Ungelöster Fehler %1</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Could not save changes while quitting. Quit anyway?</source>
+        <extracomment>Quit without saves error question message</extracomment>
+        <translation>Die Änderungen konnten beim Beenden nicht gespeichert werden. Trotzdem beenden?</translation>
+    </message>
+    <message>
+        <source>Quitting now will lose any changes you have made since the last successful save</source>
+        <extracomment>Quit without saves error question info</extracomment>
+        <translation>Wenn Sie jetzt beenden, gehen alle Änderungen seit dem letzten erfolgreichen Speichern verloren</translation>
+    </message>
+    <message>
+        <source>Quit anyway</source>
+        <extracomment>Quit anyway button title</extracomment>
+        <translation>Trotzdem beenden</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <extracomment>Cancel button title</extracomment>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>BacklightView</name>
+    <message>
+        <source>Backlight Compensation</source>
+        <translation>Gegenlichtkompensation</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+</context>
+<context>
+    <name>ContentView</name>
+    <message>
+        <source>&amp;Camera</source>
+        <translation>&amp;Kamera</translation>
+    </message>
+</context>
+<context>
+    <name>ExposureView</name>
+    <message>
+        <source>Exposure</source>
+        <translation>Belichtung</translation>
+    </message>
+    <message>
+        <source>&amp;Mode:</source>
+        <translation>&amp;Modus:</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>E&amp;xposure Time:</source>
+        <translation>&amp;Belichtungszeit:</translation>
+    </message>
+    <message>
+        <source>&amp;Gain:</source>
+        <translation>&amp;Verstärkung:</translation>
+    </message>
+</context>
+<context>
+    <name>FocusView</name>
+    <message>
+        <source>Focus</source>
+        <translation>Fokus</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>ImageView</name>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>&amp;Brightness:</source>
+        <translation>&amp;Helligkeit:</translation>
+    </message>
+    <message>
+        <source>C&amp;ontrast:</source>
+        <translation>K&amp;ontrast:</translation>
+    </message>
+    <message>
+        <source>Sat&amp;uration:</source>
+        <translation>&amp;Sättigung:</translation>
+    </message>
+    <message>
+        <source>S&amp;harpness:</source>
+        <translation>Schär&amp;fe:</translation>
+    </message>
+</context>
+<context>
+    <name>OrientationView</name>
+    <message>
+        <source>Zoom/Pan/Tilt</source>
+        <translation>Zoom/Schwenk/Neigung</translation>
+    </message>
+    <message>
+        <source>&amp;Zoom:</source>
+        <translation>&amp;Zoom:</translation>
+    </message>
+    <message>
+        <source>&amp;Tilt:</source>
+        <translation>&amp;Neigung:</translation>
+    </message>
+    <message>
+        <source>&amp;Pan:</source>
+        <translation>&amp;Schwenk:</translation>
+    </message>
+</context>
+<context>
+    <name>PowerLineView</name>
+    <message>
+        <source>Powerline Frequency</source>
+        <translation>Netzfrequenz</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Deaktiviert</translation>
+    </message>
+    <message>
+        <source>50 Hz</source>
+        <translation>50 Hz</translation>
+    </message>
+    <message>
+        <source>60 Hz</source>
+        <translation>60 Hz</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesView</name>
+    <message>
+        <source>Disabled</source>
+        <translation>Deaktiviert</translation>
+    </message>
+    <message>
+        <source>Every 0.5 Seconds</source>
+        <translation>Alle 0,5 Sekunden</translation>
+    </message>
+    <message>
+        <source>Every 1 Second</source>
+        <translation>Jede Sekunde</translation>
+    </message>
+    <message>
+        <source>Every 2 Second</source>
+        <translation>Alle 2 Sekunden</translation>
+    </message>
+    <message>
+        <source>Application</source>
+        <translation>Anwendung</translation>
+    </message>
+    <message>
+        <source>Open at login</source>
+        <translation>Bei der Anmeldung öffnen</translation>
+    </message>
+    <message>
+        <source>Read Settings</source>
+        <translation>Einstellungen lesen</translation>
+    </message>
+    <message>
+        <source>Push Settings</source>
+        <translation>Einstellungen senden</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileSelector</name>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>Save Profile</source>
+        <translation>Profil speichern</translation>
+    </message>
+    <message>
+        <source>Update Profile</source>
+        <translation>Profil aktualisieren</translation>
+    </message>
+    <message>
+        <source>Delete Profile</source>
+        <translation>Profil löschen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+    <message>
+        <source>Please set a name for the new profile</source>
+        <translation>Bitte geben Sie dem neuen Profil einen Namen</translation>
+    </message>
+    <message>
+        <source>Profile Name</source>
+        <translation>Profilname</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Camera Default</source>
+        <translation>Kamera-Standard</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Grundlegend</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Voreinstellungen</translation>
+    </message>
+    <message>
+        <source>Not a UVC camera: no picture controls.</source>
+        <translation>Keine UVC-Kamera: keine Bildeinstellungen.</translation>
+    </message>
+    <message>
+        <source>No access to this camera&apos;s device.</source>
+        <translation>Kein Zugriff auf das Gerät der Kamera.</translation>
+    </message>
+    <message>
+        <source>Your user needs read and write access to the camera&apos;s video device; on Debian, membership of the video group.</source>
+        <translation>Ihr Benutzer braucht Lese- und Schreibzugriff auf das Videogerät der Kamera; unter Debian die Mitgliedschaft in der Gruppe video.</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s UVC controls cannot be reached.</source>
+        <translation>Die UVC-Steuerung der Kamera ist nicht erreichbar.</translation>
+    </message>
+</context>
+<context>
+    <name>ValueSlider</name>
+    <message>
+        <source>%1 ms</source>
+        <extracomment>exposure time in milliseconds</extracomment>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 K</source>
+        <extracomment>colour temperature in kelvin</extracomment>
+        <translation>%1 K</translation>
+    </message>
+    <message>
+        <source>%1°</source>
+        <extracomment>an angle in degrees</extracomment>
+        <translation>%1°</translation>
+    </message>
+</context>
+<context>
+    <name>WhiteBalanceView</name>
+    <message>
+        <source>White Balance</source>
+        <translation>Weißabgleich</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Corvane: cannot simulate a camera from %1: %2</source>
+        <translation>Corvane: Aus %1 lässt sich keine Kamera simulieren: %2</translation>
+    </message>
+    <message>
+        <source>Adjusts the picture controls of USB Video Class webcams and shows their live picture.</source>
+        <translation>Stellt die Bildeinstellungen von USB-Video-Class-Webcams ein und zeigt ihr Live-Bild.</translation>
+    </message>
+    <message>
+        <source>Add simulated cameras to the camera list: --simulate adds the models that ship with Corvane, --simulate=FILE adds the camera described by a model file (may be given more than once).</source>
+        <translation>Simulierte Kameras zur Kameraliste hinzufügen: --simulate fügt die mit Corvane gelieferten Modelle hinzu, --simulate=FILE die Kamera, die eine Modelldatei beschreibt (mehrfach möglich).</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,356 @@
+// corvanectl as a whole program over the simulated cameras that ship with Corvane (in file-name
+// order: 0 "Simulated Basic USB Webcam", 1 "Simulated HD Pro Webcam 1080p", 2 "Simulated PTZ
+// Conference Camera"), each run in a settings folder of the test's own.
+
+#include "system/CorvaneProcess.h"
+#include "system/SystemTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+constexpr int kSetCur = 0x01;
+
+struct CtlRun {
+    int exit = -1;
+    QString out;
+    QString err;
+    QJsonObject requests; // per unique id, the requests each simulated camera received
+
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+    // SET_CUR requests, all cameras together, as "uniqueID:unit/selector" in the order sent.
+    QStringList sets() const
+    {
+        QStringList list;
+        for (auto it = requests.begin(); it != requests.end(); ++it) {
+            for (const QJsonValue& r : it.value().toArray()) {
+                const QJsonObject request = r.toObject();
+                if (request[QStringLiteral("request")].toInt() == kSetCur)
+                    list << QStringLiteral("%1:%2/%3").arg(it.key()).arg(request[QStringLiteral("unit")].toInt())
+                                .arg(request[QStringLiteral("selector")].toInt());
+            }
+        }
+        return list;
+    }
+    int errLines() const { return static_cast<int>(err.split(u'\n', Qt::SkipEmptyParts).size()); }
+};
+
+class CorvanectlTest : public ::testing::Test {
+protected:
+    // The driven build with the shipped simulated cameras, in this test's settings folder.
+    CtlRun ctl(QStringList arguments, const QString& configHome = {})
+    {
+        const QString log = m_dir.filePath(QStringLiteral("requests.json"));
+        QFile::remove(log);
+        arguments << QStringLiteral("--simulate") << QStringLiteral("--request-log=") + log;
+        CtlRun run = start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE), arguments, configHome);
+        QFile file(log);
+        if (file.open(QIODevice::ReadOnly))
+            run.requests = QJsonDocument::fromJson(file.readAll()).object();
+        return run;
+    }
+
+    CtlRun start(const QString& program, const QStringList& arguments, const QString& configHome = {})
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome.isEmpty() ? m_dir.filePath(QStringLiteral("config")) : configHome);
+        process.setProcessEnvironment(env);
+        process.start(program, arguments);
+        CtlRun run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    static QJsonObject setting(const QJsonObject& get, const QString& name)
+    {
+        for (const QJsonValue& v : get[QStringLiteral("settings")].toArray()) {
+            if (v.toObject()[QStringLiteral("name")].toString() == name)
+                return v.toObject();
+        }
+        return {};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CorvanectlTest, ListsEveryCamera)
+{
+    const CtlRun json = ctl({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exit, 0) << json.err.toStdString();
+    const QJsonArray cameras = json.json()[QStringLiteral("cameras")].toArray();
+    ASSERT_EQ(cameras.size(), 3) << json.out.toStdString();
+    const QStringList ids{QStringLiteral("simulated-basic-webcam-0001"), QStringLiteral("simulated-hd-pro-1080p-0001"),
+                          QStringLiteral("simulated-ptz-conference-0001")};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject camera = cameras[i].toObject();
+        EXPECT_EQ(camera[QStringLiteral("index")].toInt(), i);
+        EXPECT_EQ(camera[QStringLiteral("uniqueID")].toString(), ids[i]);
+        EXPECT_TRUE(camera[QStringLiteral("modelID")].toString().startsWith(QStringLiteral("UVC Camera VendorID_")));
+        EXPECT_EQ(camera[QStringLiteral("transport")].toString(), QStringLiteral("simulated"));
+        EXPECT_TRUE(camera[QStringLiteral("node")].isNull());
+        EXPECT_TRUE(camera[QStringLiteral("uvcControls")].toBool());
+    }
+    EXPECT_TRUE(json.sets().isEmpty()) << "listing sends nothing";
+
+    const CtlRun text = ctl({QStringLiteral("list")});
+    ASSERT_EQ(text.exit, 0);
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2].split(u'\t'),
+              (QStringList{QStringLiteral("2"), QStringLiteral("Simulated PTZ Conference Camera"), ids[2],
+                           cameras[2].toObject()[QStringLiteral("modelID")].toString(), QStringLiteral("simulated"),
+                           QStringLiteral("-"), QStringLiteral("uvc")}));
+}
+
+TEST_F(CorvanectlTest, GetsValuesRangesAndLocks)
+{
+    const CtlRun run = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("ptz"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonObject get = run.json();
+    EXPECT_EQ(get[QStringLiteral("camera")].toObject()[QStringLiteral("index")].toInt(), 2);
+    EXPECT_EQ(get[QStringLiteral("settings")].toArray().size(), 16);
+
+    const QJsonObject zoom = setting(get, QStringLiteral("zoom"));
+    EXPECT_EQ(zoom[QStringLiteral("value")].toDouble(), 0);
+    EXPECT_EQ(zoom[QStringLiteral("minimum")].toDouble(), 0);
+    EXPECT_EQ(zoom[QStringLiteral("maximum")].toDouble(), 16384);
+    EXPECT_TRUE(zoom[QStringLiteral("offered")].toBool());
+    EXPECT_FALSE(zoom[QStringLiteral("locked")].toBool());
+
+    // The camera runs in auto exposure and autofocus: both hold their manual values.
+    EXPECT_EQ(setting(get, QStringLiteral("exposureMode"))[QStringLiteral("value")].toString(), QStringLiteral("auto"));
+    EXPECT_EQ(setting(get, QStringLiteral("exposureTime"))[QStringLiteral("lockedBy")].toString(), QStringLiteral("exposureMode"));
+    EXPECT_EQ(setting(get, QStringLiteral("focusAuto"))[QStringLiteral("value")].toBool(), true);
+    EXPECT_EQ(setting(get, QStringLiteral("focus"))[QStringLiteral("lockedBy")].toString(), QStringLiteral("focusAuto"));
+    // In degrees, paired as the profile record pairs them (its pan is the control's first value).
+    EXPECT_EQ(setting(get, QStringLiteral("pan"))[QStringLiteral("minimum")].toDouble(), -30);
+    EXPECT_EQ(setting(get, QStringLiteral("tilt"))[QStringLiteral("maximum")].toDouble(), 170);
+
+    // Named settings only, by the camera's index; the text form.
+    const CtlRun some = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("zoom"),
+                          QStringLiteral("exposureTime")});
+    ASSERT_EQ(some.exit, 0);
+    const QStringList lines = some.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("zoom\t0\trange 0..16384"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("locked by exposureMode"))) << lines[1].toStdString();
+    EXPECT_TRUE(some.sets().isEmpty());
+}
+
+TEST_F(CorvanectlTest, SetsModesBeforeTheValuesTheyGovern)
+{
+    const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
+    // Given value first, mode last: the mode is still sent first, which unlocks the value.
+    const CtlRun run = ctl({QStringLiteral("set"), QStringLiteral("-c"), ptz, QStringLiteral("focus=300"),
+                         QStringLiteral("zoom=100"), QStringLiteral("focusAuto=off"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    QStringList accepted;
+    for (const QJsonValue& v : run.json()[QStringLiteral("accepted")].toArray())
+        accepted << v.toObject()[QStringLiteral("name")].toString() + QLatin1Char('=')
+                        + v.toObject()[QStringLiteral("value")].toVariant().toString();
+    EXPECT_EQ(accepted, (QStringList{QStringLiteral("zoom=100"), QStringLiteral("focusAuto=false"), QStringLiteral("focus=300")}));
+    // Camera terminal 1: zoom absolute 0x0B, focus auto 0x08, focus absolute 0x06.
+    EXPECT_EQ(run.sets(), (QStringList{ptz + QStringLiteral(":1/11"), ptz + QStringLiteral(":1/8"), ptz + QStringLiteral(":1/6")}));
+
+    const CtlRun text = ctl({QStringLiteral("set"), QStringLiteral("-c"), QStringLiteral("Basic"), QStringLiteral("brightness=20")});
+    ASSERT_EQ(text.exit, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out, QStringLiteral("brightness=20\n"));
+}
+
+struct BadInput {
+    const char* name;
+    QStringList arguments;
+    int exit;
+    const char* message; // a part of the one line on standard error
+};
+
+void PrintTo(const BadInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CorvanectlBadInputTest : public CorvanectlTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(CorvanectlBadInputTest, FailsWithOneLineAndSendsNothing)
+{
+    const BadInput& c = GetParam();
+    const CtlRun run = ctl(c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << run.err.toStdString();
+    EXPECT_EQ(run.errLines(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+    EXPECT_TRUE(run.sets().isEmpty()) << run.sets().join(u' ').toStdString();
+}
+
+QStringList args(std::initializer_list<const char*> list)
+{
+    QStringList result;
+    for (const char* a : list)
+        result << QString::fromUtf8(a);
+    return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorvanectlBadInputTest,
+    ::testing::Values(
+        BadInput{"UnknownSetting", args({"set", "-c", "ptz", "loudness=3"}), 2, "unknown setting loudness"},
+        BadInput{"UnknownSettingToGet", args({"get", "-c", "ptz", "loudness"}), 2, "unknown setting loudness"},
+        BadInput{"NotANumber", args({"set", "-c", "ptz", "zoom=far"}), 2, "zoom takes a whole number"},
+        BadInput{"Fraction", args({"set", "-c", "ptz", "zoom=1.5"}), 2, "zoom takes a whole number"},
+        BadInput{"UnknownMode", args({"set", "-c", "ptz", "exposureMode=sideways"}), 2, "exposureMode takes manual"},
+        BadInput{"NotASwitch", args({"set", "-c", "ptz", "focusAuto=maybe"}), 2, "focusAuto takes on or off"},
+        BadInput{"AboveRange", args({"set", "-c", "ptz", "zoom=16385"}), 2, "outside"},
+        BadInput{"BelowRange", args({"set", "-c", "Basic", "brightness=-65"}), 2, "outside"},
+        BadInput{"OneBadAmongGood", args({"set", "-c", "ptz", "brightness=10", "zoom=99999"}), 2, "outside"},
+        BadInput{"HeldByAutomaticMode", args({"set", "-c", "ptz", "exposureTime=100"}), 1, "held by exposureMode"},
+        BadInput{"GivenTwice", args({"set", "-c", "ptz", "zoom=1", "zoom=2"}), 2, "given twice"},
+        BadInput{"NoAssignment", args({"set", "-c", "ptz"}), 2, "set needs SETTING=VALUE"},
+        BadInput{"NotAnAssignment", args({"set", "-c", "ptz", "zoom"}), 2, "is not SETTING=VALUE"},
+        BadInput{"AmbiguousCamera", args({"set", "-c", "webcam", "brightness=1"}), 2, "fits 2 cameras"},
+        BadInput{"NoCameraChosen", args({"set", "brightness=1"}), 2, "choose one with -c"},
+        BadInput{"MissingCamera", args({"set", "-c", "nosuch", "brightness=1"}), 1, "no camera fits"},
+        BadInput{"IndexOutOfList", args({"get", "-c", "7"}), 1, "no camera fits"},
+        BadInput{"UnknownProfileToApply", args({"profile", "apply", "nosuch", "-c", "ptz"}), 1, "no profile named"},
+        BadInput{"UnknownProfileToShow", args({"profile", "show", "nosuch"}), 1, "no profile named"},
+        BadInput{"UnknownProfileToDelete", args({"profile", "delete", "nosuch"}), 1, "no profile named"},
+        BadInput{"UnknownOwnProfile", args({"profile", "default", "-c", "ptz", "nosuch"}), 1, "no profile named"},
+        BadInput{"OwnProfileWithoutCamera", args({"profile", "default", "none"}), 2, "needs -c"},
+        BadInput{"UnknownProfileCommand", args({"profile", "rename", "a"}), 2, "unknown profile command"},
+        BadInput{"ProfileNameMissing", args({"profile", "save", "-c", "ptz"}), 2, "takes one profile name"},
+        BadInput{"UnknownCommand", args({"frobnicate"}), 2, "unknown command frobnicate"},
+        BadInput{"UnknownOption", args({"--loud", "list"}), 2, "unknown option --loud"},
+        BadInput{"CameraOptionWithoutValue", args({"get", "-c"}), 2, "-c needs a camera"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST_F(CorvanectlTest, ProfilesRoundTripThroughTheStore)
+{
+    const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
+    CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("my desk"), QStringLiteral("-c"), ptz});
+    ASSERT_EQ(save.exit, 0) << save.err.toStdString();
+    EXPECT_TRUE(save.sets().isEmpty()) << "saving reads the camera only";
+
+    const CtlRun list = ctl({QStringLiteral("profile"), QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(list.exit, 0);
+    const QJsonArray profiles = list.json()[QStringLiteral("profiles")].toArray();
+    ASSERT_EQ(profiles.size(), 1);
+    EXPECT_EQ(profiles[0].toObject()[QStringLiteral("name")].toString(), QStringLiteral("my desk"));
+
+    const CtlRun show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("my desk"), QStringLiteral("--json")});
+    ASSERT_EQ(show.exit, 0);
+    const QJsonObject settings = show.json()[QStringLiteral("settings")].toObject();
+    EXPECT_EQ(settings[QStringLiteral("exposureMode")].toInt(), 2);
+    EXPECT_EQ(settings[QStringLiteral("exposureTime")].toDouble(), 333);
+    EXPECT_EQ(settings[QStringLiteral("focus")].toDouble(), 512);
+
+    // Applying goes through the controller's pass: the exposure mode is always sent.
+    const CtlRun apply = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("my desk"),
+                           QStringLiteral("-c"), ptz, QStringLiteral("--json")});
+    ASSERT_EQ(apply.exit, 0) << apply.err.toStdString();
+    EXPECT_TRUE(apply.json()[QStringLiteral("refused")].toArray().isEmpty());
+    EXPECT_TRUE(apply.sets().contains(ptz + QStringLiteral(":1/2"))) << apply.sets().join(u' ').toStdString();
+
+    const CtlRun reset = ctl({QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("Camera Default"),
+                           QStringLiteral("-c"), ptz});
+    ASSERT_EQ(reset.exit, 0) << reset.err.toStdString();
+    EXPECT_FALSE(reset.sets().isEmpty());
+
+    // The camera's own profile: set, read back, and None again once the profile is deleted.
+    auto ownProfile = [&] {
+        return ctl({QStringLiteral("profile"), QStringLiteral("default"), QStringLiteral("-c"), ptz, QStringLiteral("--json")}).json();
+    };
+    EXPECT_EQ(ownProfile()[QStringLiteral("kind")].toString(), QStringLiteral("none"));
+    ASSERT_EQ(ctl({QStringLiteral("profile"), QStringLiteral("default"), QStringLiteral("-c"), ptz, QStringLiteral("my desk")}).exit, 0);
+    EXPECT_EQ(ownProfile()[QStringLiteral("profile")].toString(), QStringLiteral("my desk"));
+    ASSERT_EQ(ctl({QStringLiteral("profile"), QStringLiteral("delete"), QStringLiteral("my desk")}).exit, 0);
+    EXPECT_EQ(ownProfile()[QStringLiteral("kind")].toString(), QStringLiteral("none"));
+    ASSERT_EQ(ctl({QStringLiteral("profile"), QStringLiteral("default"), QStringLiteral("-c"), ptz,
+                   QStringLiteral("Camera Default")}).exit, 0);
+    EXPECT_EQ(ownProfile()[QStringLiteral("kind")].toString(), QStringLiteral("cameraDefault"));
+}
+
+TEST_F(CorvanectlTest, ConcurrentSavesAreAllKept)
+{
+    // Each run re-reads the list under the store's lock before it writes the whole list back.
+    constexpr int kRuns = 6;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+    for (int i = 0; i < kRuns; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(CORVANE_CTL_EXECUTABLE),
+                       {QStringLiteral("--simulate"), QStringLiteral("profile"), QStringLiteral("save"),
+                        QStringLiteral("p%1").arg(i), QStringLiteral("-c"), QStringLiteral("ptz")});
+        runs.push_back(std::move(process));
+    }
+    for (auto& process : runs) {
+        ASSERT_TRUE(process->waitForFinished(60000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().toStdString();
+    }
+    const CtlRun list = ctl({QStringLiteral("profile"), QStringLiteral("list")});
+    QStringList names = list.out.split(u'\n', Qt::SkipEmptyParts);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
+                                  QStringLiteral("p4"), QStringLiteral("p5")}));
+}
+
+TEST_F(CorvanectlTest, HelpForEveryCommand)
+{
+    const CtlRun general = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {QStringLiteral("--help")});
+    EXPECT_EQ(general.exit, 0);
+    EXPECT_TRUE(general.out.startsWith(QStringLiteral("Usage: corvanectl")));
+    for (const char* command : {"list", "get", "set", "profile"}) {
+        const QString name = QString::fromLatin1(command);
+        const CtlRun help = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {name, QStringLiteral("--help")});
+        EXPECT_EQ(help.exit, 0) << command;
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: corvanectl ") + name)) << help.out.toStdString();
+        EXPECT_TRUE(help.err.isEmpty());
+    }
+}
+
+TEST_F(CorvanectlTest, LinksNoWidgetLibrary)
+{
+    QProcess ldd;
+    ldd.start(requireTool(QStringLiteral("ldd")), {QStringLiteral(CORVANE_CTL_EXECUTABLE)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Widgets"))) << libraries.toStdString();
+}
+
+TEST_F(CorvanectlTest, RunningApplicationShowsAProfileSavedFromTheShell)
+{
+    CorvaneProcess app;
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate")}));
+    ASSERT_TRUE(waitUntil([&] { return app.command(QStringLiteral("profiles")).startsWith(QStringLiteral("ok")); }))
+        << app.standardError().toStdString();
+    EXPECT_FALSE(app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")));
+
+    const CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("from the shell"),
+                          QStringLiteral("-c"), QStringLiteral("ptz")},
+                         app.home.filePath(QStringLiteral("config")));
+    ASSERT_EQ(save.exit, 0) << save.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")); }))
+        << app.command(QStringLiteral("profiles")).toStdString();
+
+    const CtlRun remove = ctl({QStringLiteral("profile"), QStringLiteral("delete"), QStringLiteral("from the shell")},
+                           app.home.filePath(QStringLiteral("config")));
+    ASSERT_EQ(remove.exit, 0) << remove.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")); }));
+    app.command(QStringLiteral("quit"));
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#include "OpenedCamera.h"
+
+#include "support/TestCameras.h"
+
+#include <gtest/gtest.h>
+
+OpenedCamera OpenedCamera::open(const QJsonObject& model)
+{
+    OpenedCamera opened;
+    opened.camera = TestCameras::make(model);
+    if (!opened.camera)
+        return opened;
+    opened.device = CaptureDevice::create(opened.camera->platformDevice());
+    EXPECT_TRUE(opened.device->controller) << "the simulated camera was not opened as a UVC device";
+    opened.camera->clearLog();
+    return opened;
+}
