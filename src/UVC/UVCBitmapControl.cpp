@@ -24,8 +24,10 @@ UVCBitmapControl::UVCBitmapControl(std::shared_ptr<UsbInterface> interface, int6
 
 void UVCBitmapControl::setCurrent(BitmapValue mode)
 {
-    if (setValue(rawValue(mode), uvcSize))
+    if (setValue(rawValue(mode), uvcSize)) {
         internalCurrent = mode;
+        hasKnownValue = true;
+    }
 }
 
 // GET_RES of the auto-exposure mode would list the supported modes; it is not asked. A camera
@@ -43,9 +45,10 @@ void UVCBitmapControl::update()
 // 4.2.2.1.2). A failed read gives 0, which names no mode either.
 void UVCBitmapControl::readCurrent()
 {
-    if (const auto mode = fromRawValue<BitmapValue>(getValue(UVCRequestCodes::getCurrent, 1)))
+    if (const auto mode = fromRawValue<BitmapValue>(getValue(UVCRequestCodes::getCurrent, 1))) {
         internalCurrent = *mode;
-    else
+        hasKnownValue = true;
+    } else
         isCapable = false;
 }
 

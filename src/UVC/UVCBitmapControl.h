@@ -18,7 +18,7 @@ public:
                      int64_t interfaceNumber);
 
     BitmapValue defaultValue = BitmapValue::manual;
-    BitmapValue internalCurrent = BitmapValue::manual;
+    std::atomic<BitmapValue> internalCurrent = BitmapValue::manual;
 
     BitmapValue current() const { return internalCurrent; }
     // Sends SET_CUR with the mode's bit (also for the mode already held); caches it when accepted.

@@ -11,8 +11,10 @@ UVCBoolControl::UVCBoolControl(std::shared_ptr<UsbInterface> interface, int64_t 
 
 void UVCBoolControl::setIsEnabled(bool enabled)
 {
-    if (setValue(enabled ? 1 : 0, uvcSize))
+    if (setValue(enabled ? 1 : 0, uvcSize)) {
         _isEnabled = enabled;
+        hasKnownValue = true;
+    }
 }
 
 // No range check: an on/off control the camera answers GET_INFO for is usable.
@@ -30,8 +32,10 @@ void UVCBoolControl::update()
 void UVCBoolControl::readCurrent()
 {
     int64_t value = 0;
-    if (readRequest(UVCRequestCodes::getCurrent, uvcSize, value) == UsbError::Ok)
+    if (readRequest(UVCRequestCodes::getCurrent, uvcSize, value) == UsbError::Ok) {
         _isEnabled = value != 0;
+        hasKnownValue = true;
+    }
 }
 
 void UVCBoolControl::readDefault()

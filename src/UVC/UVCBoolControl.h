@@ -9,7 +9,7 @@ public:
                    int64_t interfaceNumber);
 
     bool defaultValue = false;
-    bool _isEnabled = false;
+    std::atomic<bool> _isEnabled = false;
 
     bool isEnabled() const { return _isEnabled; }
     // Sends SET_CUR 1 or 0; caches it only when accepted.

@@ -36,6 +36,16 @@ int64_t littleEndianValue(const ValueBuffer& buffer, int64_t length)
     return static_cast<int64_t>(bits);
 }
 
+// A device that sends fewer bytes than asked has not given the value: the missing high bytes are
+// unknown, not zero. Whatever the transport, such a transfer is a failed request.
+UsbError checkedLength(UsbError result, const UsbDevRequest& request)
+{
+    const bool deviceToHost = (request.bmRequestType & 0x80) != 0;
+    if (result == UsbError::Ok && deviceToHost && request.wLenDone < request.wLength)
+        return UsbError::Io;
+    return result;
+}
+
 bool fitsInByte(int64_t value)
 {
     return value >= 0 && value <= 0xFF;
@@ -67,7 +77,7 @@ UsbError UVCControl::sendRequest(uint8_t bmRequestType, uint8_t bRequest, int64_
         || length < 1 || length > kValueBufferSize)
         return UsbError::InvalidParam;
 
-    UsbDevRequest request;
+    UsbDevRequest request{};
     request.bmRequestType = bmRequestType;
     request.bRequest = bRequest;
     request.wValue = static_cast<uint16_t>(uvcSelector << 8);
@@ -77,13 +87,13 @@ UsbError UVCControl::sendRequest(uint8_t bmRequestType, uint8_t bRequest, int64_
     request.wLenDone = 0;
 
     if (!interface->requiresOpenAroundRequest())
-        return interface->controlRequest(request);
+        return checkedLength(interface->controlRequest(request), request);
 
     // A transport that cannot keep the interface claimed is opened for each request and closed
     // after it whatever the request's outcome, so a refused request never leaves it open.
     if (const UsbError opened = interface->open(); opened != UsbError::Ok)
         return opened;
-    const UsbError requested = interface->controlRequest(request);
+    const UsbError requested = checkedLength(interface->controlRequest(request), request);
     const UsbError closed = interface->close();
     return requested != UsbError::Ok ? requested : closed;
 }

@@ -5,6 +5,7 @@
 #include "platform/usb/UsbError.h"
 #include "platform/usb/UsbInterface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,10 @@ public:
     const int64_t uvcUnit;
     const int64_t uvcInterface;
     bool isCapable = false;
+    // Whether the cached current value is the camera's: read successfully or accepted from a
+    // write. A value never known is never sent back by anything that merely repeats the cache.
+    // The caches a camera's I/O thread updates are atomic: the window reads them meanwhile.
+    std::atomic<bool> hasKnownValue{false};
 
 private:
     // Encodes and carries one request; the only place a request reaches the interface object.

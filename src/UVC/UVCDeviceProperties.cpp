@@ -13,7 +13,11 @@ UVCDeviceProperties::UVCDeviceProperties(std::shared_ptr<UsbInterface> interface
         std::visit(
             [&](auto field) {
                 using Control = typename std::remove_reference_t<decltype(this->*field)>::element_type;
-                this->*field = std::make_shared<Control>(interface, row.length, row.selector, unit, interfaceID);
+                if constexpr (std::is_same_v<Control, UVCIntControl>)
+                    this->*field =
+                        std::make_shared<Control>(interface, row.length, row.selector, unit, interfaceID, row.isSigned);
+                else
+                    this->*field = std::make_shared<Control>(interface, row.length, row.selector, unit, interfaceID);
             },
             row.field);
     }

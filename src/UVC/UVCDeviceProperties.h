@@ -58,6 +58,8 @@ public:
         Unit unit;
         Selector selector;
         int64_t length;
+        // The control's values are signed numbers (UVC 1.5: brightness, hue, roll).
+        bool isSigned = false;
     };
 
     // Every control in table order, as the base class.
@@ -87,11 +89,11 @@ inline constexpr std::array<UVCDeviceProperties::Row, 23> uvcControlTable{{
     {"panTiltAbsolute", &UVCDeviceProperties::panTiltAbsolute, UVCDeviceProperties::Unit::cameraTerminal,
      UVCCameraTerminal::pantiltAbsolute, 8},
     {"rollAbsolute", &UVCDeviceProperties::rollAbsolute, UVCDeviceProperties::Unit::cameraTerminal,
-     UVCCameraTerminal::rollAbsolute, 2},
+     UVCCameraTerminal::rollAbsolute, 2, true},
     {"backlightCompensation", &UVCDeviceProperties::backlightCompensation, UVCDeviceProperties::Unit::processingUnit,
      UVCProcessingUnit::backlightCompensation, 2},
     {"brightness", &UVCDeviceProperties::brightness, UVCDeviceProperties::Unit::processingUnit,
-     UVCProcessingUnit::brightness, 2},
+     UVCProcessingUnit::brightness, 2, true},
     {"contrast", &UVCDeviceProperties::contrast, UVCDeviceProperties::Unit::processingUnit,
      UVCProcessingUnit::contrast, 2},
     {"contrastAuto", &UVCDeviceProperties::contrastAuto, UVCDeviceProperties::Unit::processingUnit,
@@ -99,7 +101,8 @@ inline constexpr std::array<UVCDeviceProperties::Row, 23> uvcControlTable{{
     {"gain", &UVCDeviceProperties::gain, UVCDeviceProperties::Unit::processingUnit, UVCProcessingUnit::gain, 2},
     {"powerLineFrequency", &UVCDeviceProperties::powerLineFrequency, UVCDeviceProperties::Unit::processingUnit,
      UVCProcessingUnit::powerLineFrequency, 1},
-    {"hue", &UVCDeviceProperties::hue, UVCDeviceProperties::Unit::processingUnit, UVCProcessingUnit::hue, 2},
+    {"hue", &UVCDeviceProperties::hue, UVCDeviceProperties::Unit::processingUnit, UVCProcessingUnit::hue, 2,
+     true},
     {"hueAuto", &UVCDeviceProperties::hueAuto, UVCDeviceProperties::Unit::processingUnit,
      UVCProcessingUnit::hueAuto, 1},
     {"saturation", &UVCDeviceProperties::saturation, UVCDeviceProperties::Unit::processingUnit,

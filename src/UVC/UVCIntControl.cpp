@@ -3,16 +3,28 @@
 #include <utility>
 
 UVCIntControl::UVCIntControl(std::shared_ptr<UsbInterface> interface, int64_t size, Selector selector, int64_t unit,
-                             int64_t interfaceNumber)
-    : UVCControl(std::move(interface), size, selector, unit, interfaceNumber)
+                             int64_t interfaceNumber, bool isSigned)
+    : UVCControl(std::move(interface), size, selector, unit, interfaceNumber), uvcSigned(isSigned)
 {
     update();
 }
 
+int64_t UVCIntControl::decoded(int64_t raw) const
+{
+    if (!uvcSigned || uvcSize < 1 || uvcSize >= 8)
+        return raw;
+    const int shift = static_cast<int>(64 - 8 * uvcSize);
+    return static_cast<int64_t>(static_cast<uint64_t>(raw) << shift) >> shift;
+}
+
+// A value stored before signed controls were read as signed (a profile's 65526 for -10) puts the
+// same bytes on the wire; the cache keeps the value as the camera means it.
 void UVCIntControl::setCurrent(int64_t value)
 {
-    if (setValue(value, uvcSize))
-        _current = value;
+    if (setValue(value, uvcSize)) {
+        _current = decoded(value);
+        hasKnownValue = true;
+    }
 }
 
 void UVCIntControl::update()
@@ -25,8 +37,8 @@ void UVCIntControl::update()
     readMaximum();
     readCurrent();
     readResolution();
-    // Values arrive unsigned, so a negative minimum (a 2-byte -64 reads as 65472) lands above the
-    // maximum. Such a range is taken as starting at 0; the control stays usable from 0 up.
+    // An unsigned control whose minimum still lands above its maximum (a camera that sends a
+    // negative bound for a control defined unsigned) is taken as starting at 0.
     if (maximum < minimum)
         minimum = 0;
     // A range of one value leaves nothing to adjust.
@@ -39,23 +51,25 @@ void UVCIntControl::update()
 void UVCIntControl::readCurrent()
 {
     int64_t value = 0;
-    if (readRequest(UVCRequestCodes::getCurrent, uvcSize, value) == UsbError::Ok)
-        _current = value;
+    if (readRequest(UVCRequestCodes::getCurrent, uvcSize, value) == UsbError::Ok) {
+        _current = decoded(value);
+        hasKnownValue = true;
+    }
 }
 
 void UVCIntControl::readMinimum()
 {
-    minimum = getValue(UVCRequestCodes::getMinimum, uvcSize);
+    minimum = decoded(getValue(UVCRequestCodes::getMinimum, uvcSize));
 }
 
 void UVCIntControl::readMaximum()
 {
-    maximum = getValue(UVCRequestCodes::getMaximum, uvcSize);
+    maximum = decoded(getValue(UVCRequestCodes::getMaximum, uvcSize));
 }
 
 void UVCIntControl::readDefault()
 {
-    defaultValue = getValue(UVCRequestCodes::getDefault, uvcSize);
+    defaultValue = decoded(getValue(UVCRequestCodes::getDefault, uvcSize));
 }
 
 void UVCIntControl::readResolution()

@@ -37,14 +37,18 @@ UVCMultipleIntControl::UVCMultipleIntControl(std::shared_ptr<UsbInterface> inter
 
 void UVCMultipleIntControl::setCurrent1(int64_t degrees)
 {
-    if (writeCurrent1(degrees))
+    if (writeCurrent1(degrees)) {
         _current1 = degrees;
+        hasKnownValue = true;
+    }
 }
 
 void UVCMultipleIntControl::setCurrent2(int64_t degrees)
 {
-    if (writeCurrent2(degrees))
+    if (writeCurrent2(degrees)) {
         _current2 = degrees;
+        hasKnownValue = true;
+    }
 }
 
 // A value beyond about +-596523 degrees has no 32-bit arc-second form; truncating it would move
@@ -99,7 +103,13 @@ std::array<uint8_t, 8> UVCMultipleIntControl::bytes(int64_t value) const
 
 void UVCMultipleIntControl::readCurrent()
 {
-    std::tie(_current1, _current2) = split(getValue(UVCRequestCodes::getCurrent, uvcSize));
+    int64_t value = 0;
+    if (readRequest(UVCRequestCodes::getCurrent, uvcSize, value) != UsbError::Ok)
+        return;
+    const auto [first, second] = split(value);
+    _current1 = first;
+    _current2 = second;
+    hasKnownValue = true;
 }
 
 void UVCMultipleIntControl::readMinimum()

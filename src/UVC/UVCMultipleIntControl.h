@@ -23,8 +23,8 @@ public:
     int64_t defaultValue2 = 0;
     int64_t resolution1 = 0;
     int64_t resolution2 = 0;
-    int64_t _current1 = 0;
-    int64_t _current2 = 0;
+    std::atomic<int64_t> _current1 = 0;
+    std::atomic<int64_t> _current2 = 0;
 
     int64_t current1() const { return _current1; }
     int64_t current2() const { return _current2; }

@@ -246,8 +246,10 @@ const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocatio
         for (const QString& problem : problems)
             m_err << "corvanectl: " << problem << '\n';
     }
+    // One command, one camera, and no event loop: the camera's requests run at once, so a value
+    // sent or a profile applied has reached the camera when the line after reads it back.
     for (const PlatformCaptureDevice& device : discovery->devices())
-        m_devices.append(CaptureDevice::create(device));
+        m_devices.append(CaptureDevice::create(device, CaptureDevice::Requests::atOnce));
     m_discovery = std::move(discovery);
     return m_devices;
 }

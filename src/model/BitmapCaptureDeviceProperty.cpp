@@ -24,5 +24,7 @@ void BitmapCaptureDeviceProperty::reset()
 
 void BitmapCaptureDeviceProperty::write()
 {
+    if (!control->hasKnownValue)
+        return;
     control->setCurrent(control->current());
 }

@@ -23,7 +23,11 @@ void BoolCaptureDeviceProperty::reset()
     control->setIsEnabled(control->defaultValue);
 }
 
+// An automatic mode whose state was never read stays as the camera has it: pushing the unknown
+// state as "off" would turn the camera's automatic mode off on every tick.
 void BoolCaptureDeviceProperty::write()
 {
+    if (!control->hasKnownValue)
+        return;
     control->setIsEnabled(control->isEnabled());
 }

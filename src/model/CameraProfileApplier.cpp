@@ -7,9 +7,11 @@
 #include "settings/ProfileManager.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -63,31 +65,50 @@ CameraProfileChoice CameraProfileApplier::effectiveChoice(const QString& uniqueI
     return m_assignments.effectiveChoice(uniqueID, m_profiles);
 }
 
-CameraProfileApplier::Outcome CameraProfileApplier::apply(CaptureDevice& device)
+void CameraProfileApplier::apply(CaptureDevice& device)
 {
+    // A camera just plugged in is still being probed; it is served once its controller is there.
+    // The camera's I/O thread drops this if the camera goes first.
+    if (device.isProbing()) {
+        device.whenProbed([self = QPointer<CameraProfileApplier>(this), camera = &device] {
+            if (self)
+                self->apply(*camera);
+        });
+        return;
+    }
     if (!device.avDevice || !device.controller)
-        return Outcome::nothingToApply;
+        return;
     const QString uniqueID = device.avDevice->uniqueID;
     const CameraProfileChoice choice = effectiveChoice(uniqueID);
     if (choice.isNone())
-        return Outcome::nothingToApply;
+        return;
 
     DeviceController& controller = *device.controller;
     // A camera that slept or was reset by another program holds values the cache does not know;
     // the apply pass sends only what differs from the cache, so the cache is brought up to date
-    // first. A read that fails leaves its cached value.
-    readAllValues(controller);
-    DeviceSettings target = defaultSettings(controller);
-    if (choice.kind == CameraProfileChoice::Kind::cameraDefault) {
-        controller.resetToDefaults();
-    } else {
-        target = *m_profiles.profileNamed(choice.profileName)->settings;
-        controller.apply(target);
-    }
-    // The passes announce nothing themselves; the panels of this camera redraw from here.
-    emit controller.objectWillChange();
+    // first. A read that fails leaves its cached value. The camera's requests run in the order
+    // asked, so the pass runs after the reads.
+    controller.request(readAllValues(controller));
+    const bool cameraDefault = choice.kind == CameraProfileChoice::Kind::cameraDefault;
+    const DeviceSettings target =
+        cameraDefault ? defaultSettings(controller) : *m_profiles.profileNamed(choice.profileName)->settings;
+    // The outcome is known once the camera has answered the pass. The controller goes only with
+    // its camera, whose I/O thread then drops this completion.
+    auto served = [self = QPointer<CameraProfileApplier>(this), &device, &controller, uniqueID, choice, target] {
+        // The passes announce nothing themselves; the panels of this camera redraw from here.
+        emit controller.objectWillChange();
+        if (self)
+            self->report(device, uniqueID, choice, refusedSettings(controller, target));
+    };
+    if (cameraDefault)
+        controller.resetToDefaults(served);
+    else
+        controller.apply(target, served);
+}
 
-    const QStringList refused = refusedSettings(controller, target);
+void CameraProfileApplier::report(const CaptureDevice& device, const QString& uniqueID,
+                                  const CameraProfileChoice& choice, const QStringList& refused)
+{
     const Outcome outcome = refused.isEmpty() ? Outcome::applied : Outcome::refused;
     if (outcome == Outcome::refused) {
         qCWarning(lcCameraProfile).noquote() << QStringLiteral("%1 (%2) did not take its profile %3; refused: %4")
@@ -95,14 +116,15 @@ CameraProfileApplier::Outcome CameraProfileApplier::apply(CaptureDevice& device)
                                                          refused.join(QStringLiteral(", ")));
     }
     emit applied(uniqueID, outcome);
-    return outcome;
 }
 
-void CameraProfileApplier::readAllValues(DeviceController& c)
+std::function<void()> CameraProfileApplier::readAllValues(const DeviceController& c)
 {
-    auto read = [](const auto& property) {
+    // The property objects are taken here, on the model's thread; the reads run on the camera's.
+    std::vector<std::function<void()>> reads;
+    auto read = [&reads](const auto& property) {
         if (property->isCapable)
-            property->control->readCurrent();
+            reads.emplace_back([property] { property->control->readCurrent(); });
     };
     read(c.exposureMode.get());
     read(c.exposureTime.get());
@@ -119,6 +141,10 @@ void CameraProfileApplier::readAllValues(DeviceController& c)
     read(c.panTiltAbsolute.get());
     read(c.focusAuto.get());
     read(c.focusAbsolute.get());
+    return [reads = std::move(reads)] {
+        for (const auto& r : reads)
+            r();
+    };
 }
 
 void CameraProfileApplier::applyToAll()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -22,17 +23,17 @@ class ProfileManager;
 // system wakes). Any camera that has a choice is served, not only the selected one.
 //
 // The profile goes through the controller's apply pass (automatic modes before the values they
-// govern), or its reset pass for "Camera Default"; then the controller announces a change, so
-// the panels showing it redraw with the applied values. A camera that refuses a value, or is
-// gone, is left as it is, with one log line naming it; no other camera is affected.
+// govern), or its reset pass for "Camera Default", on the camera's I/O thread; once the camera
+// has answered, the controller announces a change, so the panels showing it redraw with the
+// applied values, and applied() reports the outcome. A camera that refuses a value, or is gone,
+// is left as it is, with one log line naming it; no other camera is affected.
 //
-// A camera that appears is served from the event loop, once the device list holds it; if it is
-// gone again by then, nothing is done.
+// A camera that appears is served from the event loop, once the device list holds it and its
+// probe is done; if it is gone again by then, nothing is done.
 class CameraProfileApplier : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        nothingToApply, // no choice, None, a profile that no longer exists, or no UVC controls
         applied,
         refused,        // some setting did not take (camera gone, value refused)
     };
@@ -47,7 +48,9 @@ public:
     // away is None.
     CameraProfileChoice effectiveChoice(const QString& uniqueID) const;
 
-    Outcome apply(CaptureDevice& device);
+    // Starts serving the camera; applied() reports the outcome once the camera has answered.
+    // Nothing is reported when there is nothing to apply.
+    void apply(CaptureDevice& device);
     // Every camera in the manager's list, in list order.
     void applyToAll();
 
@@ -65,7 +68,10 @@ signals:
 private:
     void devicesChanging(const QList<std::shared_ptr<CaptureDevice>>& next);
     void applyLater(const std::shared_ptr<CaptureDevice>& device);
-    static void readAllValues(DeviceController& controller);
+    void report(const CaptureDevice& device, const QString& uniqueID, const CameraProfileChoice& choice,
+                const QStringList& refused);
+    // Re-reads every offered control, to run on the camera's I/O thread.
+    static std::function<void()> readAllValues(const DeviceController& controller);
 
     DevicesManager& m_manager;
     ProfileManager& m_profiles;

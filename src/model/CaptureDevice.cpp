@@ -1,33 +1,88 @@
 #include "model/CaptureDevice.h"
 
+#include "UVC/Extensions/USBDevice.h"
+
 #include <QHashFunctions>
 
 namespace {
 
-std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device, std::optional<UVCError::Reason>& failure)
+// Runs on the camera's I/O thread. The controls reach the camera through a watched interface, so
+// that timeouts are noticed and requests stop at once when the camera is let go.
+std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
+                                         const std::shared_ptr<WatchedUsbInterface::Gate>& gate,
+                                         std::optional<UVCError::Reason>& failure)
 {
-    auto result = UVCDevice::create(device);
+    auto found = usbDevice(device);
     // The camera is listed without UVC controls either way; the reason is kept for the window.
-    if (!result) {
-        failure = result.error().reason;
+    if (!found) {
+        failure = found.error().reason;
         return nullptr;
     }
-    return std::move(result).value();
+    USBDevice usb = std::move(found).value();
+    auto watched = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
+    return std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
+                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
 }
 
 } // namespace
 
-CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device)
+CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests requests)
     : name(device.localizedName)
     , avDevice(device)
-    , uvcDevice(openUVCDevice(device, uvcFailure))
-    , controller(DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr))
+    , io(requests == Requests::onIoThread ? std::make_unique<CameraIoThread>() : nullptr)
 {
+    if (!io) {
+        std::optional<UVCError::Reason> failure;
+        auto opened = UVCDevice::create(device);
+        if (!opened)
+            failure = opened.error().reason;
+        probed(opened ? std::move(opened).value() : nullptr, failure);
+        return;
+    }
+    struct Probe {
+        std::unique_ptr<UVCDevice> device;
+        std::optional<UVCError::Reason> failure;
+    };
+    auto probe = std::make_shared<Probe>();
+    io->submit([device, gate = io->gate(), probe] { probe->device = openUVCDevice(device, gate, probe->failure); },
+               [this, probe] { probed(std::move(probe->device), probe->failure); });
 }
 
-std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice)
+// The I/O thread goes first (it is declared last): waiting requests are dropped and the one on
+// the wire finishes on its own, holding only the controls it uses.
+CaptureDevice::~CaptureDevice() = default;
+
+std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice, Requests requests)
 {
-    return std::make_shared<CaptureDevice>(avDevice);
+    return std::make_shared<CaptureDevice>(avDevice, requests);
+}
+
+void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCError::Reason> failure)
+{
+    if (io)
+        emit io->objectWillChange();
+    uvcFailure = failure;
+    uvcDevice = std::move(device);
+    controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
+    if (controller)
+        controller->setIoThread(io.get());
+    m_probing = false;
+}
+
+void CaptureDevice::whenProbed(std::function<void()> then)
+{
+    if (!m_probing) {
+        then();
+        return;
+    }
+    // The probe is the first job of the I/O thread, whose completions run in order: this one
+    // runs once the controller is in place. Dropped with the camera.
+    io->submit([] {}, std::move(then));
+}
+
+bool CaptureDevice::notResponding() const
+{
+    return io && io->notResponding();
 }
 
 bool CaptureDevice::hasUVCDevice() const
@@ -37,19 +92,31 @@ bool CaptureDevice::hasUVCDevice() const
 
 void CaptureDevice::readValues()
 {
-    if (!controller)
+    if (!controller || m_reading)
         return;
+    m_reading = true;
     // The three settings a camera may change by itself, through its automatic modes.
-    controller->exposureTime.get()->read();
-    controller->whiteBalance.get()->read();
-    controller->focusAbsolute.get()->read();
-    emit controller->objectWillChange();
+    auto exposureTime = controller->exposureTime.get();
+    auto whiteBalance = controller->whiteBalance.get();
+    auto focusAbsolute = controller->focusAbsolute.get();
+    controller->request(
+        [exposureTime, whiteBalance, focusAbsolute] {
+            exposureTime->read();
+            whiteBalance->read();
+            focusAbsolute->read();
+        },
+        [this] {
+            m_reading = false;
+            emit controller->objectWillChange();
+        });
 }
 
 void CaptureDevice::writeValues()
 {
-    if (controller)
-        controller->writeValues();
+    if (!controller || m_writing)
+        return;
+    m_writing = true;
+    controller->writeValues([this] { m_writing = false; });
 }
 
 bool sameDevice(const std::shared_ptr<CaptureDevice>& a, const std::shared_ptr<CaptureDevice>& b)

@@ -36,25 +36,6 @@ void DeviceController::announceChange()
     emit objectWillChange();
 }
 
-void DeviceController::writeValues()
-{
-    exposureMode.get()->write();
-    exposureTime.get()->write();
-    gain.get()->write();
-    brightness.get()->write();
-    contrast.get()->write();
-    saturation.get()->write();
-    sharpness.get()->write();
-    whiteBalanceAuto.get()->write();
-    whiteBalance.get()->write();
-    powerLineFrequency.get()->write();
-    backlightCompensation.get()->write();
-    zoomAbsolute.get()->write();
-    panTiltAbsolute.get()->write();
-    focusAuto.get()->write();
-    focusAbsolute.get()->write();
-}
-
 DeviceSettings DeviceController::currentSettings() const
 {
     return DeviceSettings{
@@ -77,43 +58,122 @@ DeviceSettings DeviceController::currentSettings() const
     };
 }
 
-void DeviceController::apply(const DeviceSettings& s)
+struct DeviceController::Snapshot {
+    std::shared_ptr<BitmapCaptureDeviceProperty> exposureMode;
+    std::shared_ptr<NumberCaptureDeviceProperty> exposureTime;
+    std::shared_ptr<NumberCaptureDeviceProperty> gain;
+    std::shared_ptr<NumberCaptureDeviceProperty> brightness;
+    std::shared_ptr<NumberCaptureDeviceProperty> contrast;
+    std::shared_ptr<NumberCaptureDeviceProperty> saturation;
+    std::shared_ptr<NumberCaptureDeviceProperty> sharpness;
+    std::shared_ptr<BoolCaptureDeviceProperty> whiteBalanceAuto;
+    std::shared_ptr<NumberCaptureDeviceProperty> whiteBalance;
+    std::shared_ptr<NumberCaptureDeviceProperty> powerLineFrequency;
+    std::shared_ptr<NumberCaptureDeviceProperty> backlightCompensation;
+    std::shared_ptr<NumberCaptureDeviceProperty> zoomAbsolute;
+    std::shared_ptr<MultipleCaptureDeviceProperty> panTiltAbsolute;
+    std::shared_ptr<BoolCaptureDeviceProperty> focusAuto;
+    std::shared_ptr<NumberCaptureDeviceProperty> focusAbsolute;
+
+    void writeValues() const
+    {
+        exposureMode->write();
+        exposureTime->write();
+        gain->write();
+        brightness->write();
+        contrast->write();
+        saturation->write();
+        sharpness->write();
+        whiteBalanceAuto->write();
+        whiteBalance->write();
+        powerLineFrequency->write();
+        backlightCompensation->write();
+        zoomAbsolute->write();
+        panTiltAbsolute->write();
+        focusAuto->write();
+        focusAbsolute->write();
+    }
+
+    void apply(const DeviceSettings& s) const
+    {
+        // Profiles are not range-checked when read back; a number that names no mode means the
+        // camera should pick its exposure itself.
+        exposureMode->setValue(fromRawValue<BitmapValue>(s.exposureMode).value_or(BitmapValue::autoMode));
+        exposureTime->setValue(s.exposureTime);
+        gain->setValue(s.gain);
+        brightness->setValue(s.brightness);
+        contrast->setValue(s.contrast);
+        saturation->setValue(s.saturation);
+        sharpness->setValue(s.sharpness);
+        whiteBalanceAuto->setValue(s.whiteBalanceAuto);
+        whiteBalance->setValue(s.whiteBalance);
+        powerLineFrequency->setValue(s.powerline);
+        backlightCompensation->setValue(s.backlightCompensation);
+        zoomAbsolute->setValue(s.zoom);
+        panTiltAbsolute->setValue1(s.pan);
+        panTiltAbsolute->setValue2(s.tilt);
+        focusAuto->setValue(s.focusAuto);
+        focusAbsolute->setValue(s.focus);
+    }
+
+    void resetToDefaults() const
+    {
+        exposureMode->reset();
+        exposureTime->reset();
+        gain->reset();
+        brightness->reset();
+        contrast->reset();
+        saturation->reset();
+        sharpness->reset();
+        whiteBalanceAuto->reset();
+        whiteBalance->reset();
+        powerLineFrequency->reset();
+        backlightCompensation->reset();
+        zoomAbsolute->reset();
+        panTiltAbsolute->reset();
+        focusAuto->reset();
+        focusAbsolute->reset();
+    }
+};
+
+DeviceController::Snapshot DeviceController::snapshot() const
 {
-    // Profiles are not range-checked when read back; a number that names no mode means the
-    // camera should pick its exposure itself.
-    exposureMode.get()->setValue(fromRawValue<BitmapValue>(s.exposureMode).value_or(BitmapValue::autoMode));
-    exposureTime.get()->setValue(s.exposureTime);
-    gain.get()->setValue(s.gain);
-    brightness.get()->setValue(s.brightness);
-    contrast.get()->setValue(s.contrast);
-    saturation.get()->setValue(s.saturation);
-    sharpness.get()->setValue(s.sharpness);
-    whiteBalanceAuto.get()->setValue(s.whiteBalanceAuto);
-    whiteBalance.get()->setValue(s.whiteBalance);
-    powerLineFrequency.get()->setValue(s.powerline);
-    backlightCompensation.get()->setValue(s.backlightCompensation);
-    zoomAbsolute.get()->setValue(s.zoom);
-    panTiltAbsolute.get()->setValue1(s.pan);
-    panTiltAbsolute.get()->setValue2(s.tilt);
-    focusAuto.get()->setValue(s.focusAuto);
-    focusAbsolute.get()->setValue(s.focus);
+    return Snapshot{exposureMode.get(),     exposureTime.get(),          gain.get(),
+                    brightness.get(),       contrast.get(),              saturation.get(),
+                    sharpness.get(),        whiteBalanceAuto.get(),      whiteBalance.get(),
+                    powerLineFrequency.get(), backlightCompensation.get(), zoomAbsolute.get(),
+                    panTiltAbsolute.get(),  focusAuto.get(),             focusAbsolute.get()};
 }
 
-void DeviceController::resetToDefaults()
+void DeviceController::setIoThread(CameraIoThread* io)
 {
-    exposureMode.get()->reset();
-    exposureTime.get()->reset();
-    gain.get()->reset();
-    brightness.get()->reset();
-    contrast.get()->reset();
-    saturation.get()->reset();
-    sharpness.get()->reset();
-    whiteBalanceAuto.get()->reset();
-    whiteBalance.get()->reset();
-    powerLineFrequency.get()->reset();
-    backlightCompensation.get()->reset();
-    zoomAbsolute.get()->reset();
-    panTiltAbsolute.get()->reset();
-    focusAuto.get()->reset();
-    focusAbsolute.get()->reset();
+    m_io = io;
+}
+
+void DeviceController::request(std::function<void()> requests, std::function<void()> then, CameraIoThread::Key key)
+{
+    if (m_io) {
+        m_io->submit(std::move(requests), std::move(then), key);
+        return;
+    }
+    requests();
+    if (then)
+        then();
+}
+
+// The passes capture the property objects here, on the model's thread: the I/O thread never
+// looks at the published fields, which the views assign.
+void DeviceController::writeValues(std::function<void()> then)
+{
+    request([passes = snapshot()] { passes.writeValues(); }, std::move(then));
+}
+
+void DeviceController::apply(const DeviceSettings& settings, std::function<void()> then)
+{
+    request([passes = snapshot(), settings] { passes.apply(settings); }, std::move(then));
+}
+
+void DeviceController::resetToDefaults(std::function<void()> then)
+{
+    request([passes = snapshot()] { passes.resetToDefaults(); }, std::move(then));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/BitmapCaptureDeviceProperty.h"
+#include "model/CameraIoThread.h"
 #include "model/BoolCaptureDeviceProperty.h"
 #include "model/MultipleCaptureDeviceProperty.h"
 #include "model/NumberCaptureDeviceProperty.h"
@@ -8,6 +9,9 @@
 #include "foundation/Published.h"
 #include "settings/DeviceSettings.h"
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
 class UVCDeviceProperties;
@@ -29,6 +33,10 @@ class UVCDeviceProperties;
 //
 // Any other code that changes values and wants the views to redraw emits objectWillChange
 // itself. The passes below (writeValues, apply, resetToDefaults) emit nothing.
+//
+// Once the camera's I/O thread is set, every request (a view's change, a pass) runs there in the
+// order asked, and `then` runs back on this object's thread once the requests are done; the
+// views meanwhile show the cached values. Without an I/O thread the requests run at once.
 class DeviceController : public ObservableObject {
     Q_OBJECT
 public:
@@ -53,8 +61,15 @@ public:
     Published<std::shared_ptr<BoolCaptureDeviceProperty>> focusAuto;
     Published<std::shared_ptr<NumberCaptureDeviceProperty>> focusAbsolute;
 
-    // Sends every cached value to the camera again (one request per property, two for pan/tilt).
-    void writeValues();
+    void setIoThread(CameraIoThread* io);
+    CameraIoThread* ioThread() const { return m_io; }
+    // Runs `requests` on the camera's I/O thread, then `then` here. A request with a key replaces
+    // one of the same key still waiting for its turn.
+    void request(std::function<void()> requests, std::function<void()> then = {}, CameraIoThread::Key key = {});
+
+    // Sends every value known to be the camera's again (one request per property, two for
+    // pan/tilt); a value never read nor set is not sent.
+    void writeValues(std::function<void()> then = {});
     // The present values as a record; no request. The record's pan is panTiltAbsolute's first
     // value (the tilt angle) and its tilt the second (the pan angle): profiles are stored and
     // applied with this pairing.
@@ -62,10 +77,15 @@ public:
     // Sets every property from the record through its value setter: numbers and switches only
     // where they differ, the exposure mode always. An exposure mode that names no mode applies
     // automatic exposure.
-    void apply(const DeviceSettings& settings);
+    void apply(const DeviceSettings& settings, std::function<void()> then = {});
     // Every setting back to the camera's default (one request per property, two for pan/tilt).
-    void resetToDefaults();
+    void resetToDefaults(std::function<void()> then = {});
 
 private:
+    // The property objects as they are now, for a pass that runs on the I/O thread.
+    struct Snapshot;
+    Snapshot snapshot() const;
     void announceChange();
+
+    QPointer<CameraIoThread> m_io;
 };

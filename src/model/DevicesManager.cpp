@@ -31,7 +31,7 @@ DevicesManager::DevicesManager(CameraDiscovery& discovery, UserSettings& setting
 {
     QList<std::shared_ptr<CaptureDevice>> found;
     for (const auto& device : discovery.devices())
-        found.append(CaptureDevice::create(device));
+        found.append(makeDevice(device));
     devices.set(std::move(found));
 
     const std::optional<QString> stored = m_settings.lastSelectedDevice.get();
@@ -70,6 +70,15 @@ void DevicesManager::setSharedDiscovery(std::unique_ptr<CameraDiscovery> discove
     if (sharedInstanceCreated())
         return;
     sharedDiscoverySlot() = std::move(discovery);
+}
+
+// A camera's probe ending and its answering or not are changes of the list's contents: whoever
+// watches the manager shows them.
+std::shared_ptr<CaptureDevice> DevicesManager::makeDevice(const PlatformCaptureDevice& device)
+{
+    auto made = CaptureDevice::create(device);
+    connect(made->io.get(), &ObservableObject::objectWillChange, this, &ObservableObject::objectWillChange);
+    return made;
 }
 
 const std::shared_ptr<CaptureDevice>& DevicesManager::selectedDevice() const
@@ -115,7 +124,7 @@ void DevicesManager::removeObservers()
 void DevicesManager::deviceAdded(const PlatformCaptureDevice& device)
 {
     auto list = devices.get();
-    list.append(CaptureDevice::create(device));
+    list.append(makeDevice(device));
     devices.set(std::move(list));
 }
 

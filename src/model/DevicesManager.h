@@ -53,6 +53,8 @@ public:
     void deviceRemoved(const PlatformCaptureDevice& device);
 
 private:
+    std::shared_ptr<CaptureDevice> makeDevice(const PlatformCaptureDevice& device);
+
     CameraDiscovery& m_discovery;
     UserSettings& m_settings;
     Published<std::shared_ptr<CaptureDevice>> m_selectedDevice;

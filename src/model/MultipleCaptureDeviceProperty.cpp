@@ -52,6 +52,8 @@ void MultipleCaptureDeviceProperty::reset()
 
 void MultipleCaptureDeviceProperty::write()
 {
+    if (!control->hasKnownValue)
+        return;
     control->setCurrent1(control->current1());
     control->setCurrent2(control->current2());
 }

@@ -37,7 +37,11 @@ void NumberCaptureDeviceProperty::read()
     control->readCurrent();
 }
 
+// A value never read from the camera nor set by the user is not the camera's: sending it would
+// change the camera (to 0) rather than keep it in step.
 void NumberCaptureDeviceProperty::write()
 {
+    if (!control->hasKnownValue)
+        return;
     control->setCurrent(control->current());
 }

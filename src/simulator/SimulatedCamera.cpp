@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -92,6 +93,8 @@ constexpr AutoLock kAutoLocks[] = {
 } // namespace
 
 struct SimulatedCamera::State {
+    // Guards everything below; never held while a request waits out its delay.
+    mutable std::mutex mutex;
     SimulatedCameraModel model;
     std::vector<uint8_t> descriptor;
     std::vector<SimulatedRequestRecord> log;
@@ -102,6 +105,16 @@ struct SimulatedCamera::State {
         int count;
     };
     std::vector<StallRule> stallRules;
+    struct FaultRule {
+        Fault fault;
+        uint8_t bRequest; // 0: any
+        uint8_t unit;
+        uint8_t selector;
+        std::chrono::milliseconds wait;
+        int count;
+    };
+    std::vector<FaultRule> faultRules;
+    int inFlight = 0;
     bool stallAll = false;
     int requestsBeforeStallAll = -1; // -1: no countdown
     bool requiresOpen = false;
@@ -153,6 +166,20 @@ struct SimulatedCamera::State {
             return true;
         }
         return false;
+    }
+
+    // The first rule of this kind for the request, used up by one.
+    std::optional<FaultRule> consumeFault(Fault fault, uint8_t bRequest, uint8_t unit, uint8_t selector)
+    {
+        for (auto& rule : faultRules) {
+            if (rule.fault != fault || rule.count == 0 || (rule.bRequest != 0 && rule.bRequest != bRequest)
+                || rule.unit != unit || rule.selector != selector)
+                continue;
+            if (rule.count > 0)
+                --rule.count;
+            return rule;
+        }
+        return std::nullopt;
     }
 
     UsbError answer(UsbDevRequest& request, std::vector<uint8_t>& data);
@@ -241,6 +268,19 @@ Expected<std::shared_ptr<SimulatedCamera>, QString> SimulatedCamera::fromJson(co
     std::shared_ptr<SimulatedCamera> camera(new SimulatedCamera());
     camera->d->model = std::move(model).value();
     camera->d->descriptor = camera->d->model.configurationDescriptor;
+    // The model's troubles become the camera's standing faults.
+    camera->d->delay = std::chrono::milliseconds(camera->d->model.answerDelayMs);
+    for (const SimulatedControl& c : camera->d->model.controls) {
+        using std::chrono::milliseconds;
+        if (c.answerDelayMs > 0)
+            camera->d->faultRules.push_back({Fault::Delay, 0, c.unit, c.selector, milliseconds(c.answerDelayMs), -1});
+        if (c.timeoutMs)
+            camera->d->faultRules.push_back({Fault::Timeout, 0, c.unit, c.selector, milliseconds(*c.timeoutMs), -1});
+        if (c.shortAnswers)
+            camera->d->faultRules.push_back({Fault::ShortAnswer, 0, c.unit, c.selector, milliseconds(0), -1});
+        if (c.failsGetCur)
+            camera->d->stallRules.push_back({kGetCur, c.unit, c.selector, -1});
+    }
     SimulatedBus::instance().add(camera);
     return Result(std::move(camera));
 }
@@ -291,6 +331,7 @@ QString SimulatedCamera::uniqueID() const { return d->model.uniqueID; }
 
 void SimulatedCamera::setUniqueID(const QString& uniqueID)
 {
+    std::lock_guard lock(d->mutex);
     d->model.uniqueID = uniqueID;
 }
 
@@ -308,6 +349,7 @@ const std::vector<uint8_t>& SimulatedCamera::configurationDescriptor() const { r
 
 void SimulatedCamera::setConfigurationDescriptor(std::vector<uint8_t> block)
 {
+    std::lock_guard lock(d->mutex);
     d->descriptor = std::move(block);
 }
 
@@ -324,15 +366,15 @@ PlatformCaptureDevice SimulatedCamera::platformDevice()
 
 std::shared_ptr<UsbInterface> SimulatedCamera::createInterface(uint8_t interfaceNumber)
 {
-    ++d->created;
+    {
+        std::lock_guard lock(d->mutex);
+        ++d->created;
+    }
     return std::make_shared<SimulatedUsbInterface>(weak_from_this(), interfaceNumber);
 }
 
 UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
 {
-    if (d->delay.count() > 0)
-        std::this_thread::sleep_for(d->delay);
-
     SimulatedRequestRecord record;
     record.bmRequestType = request.bmRequestType;
     record.bRequest = request.bRequest;
@@ -341,6 +383,26 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
     record.wLength = request.wLength;
     request.wLenDone = 0;
 
+    // A slow or silent camera keeps the caller waiting, as a synchronous transfer does; the
+    // camera itself stays free for everyone else meanwhile.
+    std::chrono::milliseconds wait = d->delay;
+    bool timesOut = false;
+    {
+        std::lock_guard lock(d->mutex);
+        ++d->inFlight;
+        wait = d->delay;
+        if (auto rule = d->consumeFault(Fault::Delay, record.bRequest, record.unit(), record.selector()))
+            wait += rule->wait;
+        if (auto rule = d->consumeFault(Fault::Timeout, record.bRequest, record.unit(), record.selector())) {
+            wait += rule->wait;
+            timesOut = true;
+        }
+    }
+    if (wait.count() > 0)
+        std::this_thread::sleep_for(wait);
+
+    std::lock_guard lock(d->mutex);
+    --d->inFlight;
     const bool hostToDevice = (request.bmRequestType & 0x80) == 0;
     if (hostToDevice && request.pData)
         record.data.assign(static_cast<const uint8_t*>(request.pData),
@@ -359,12 +421,18 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
         result = UsbError::InvalidParam;
     else if (d->stallAll)
         result = UsbError::Stall;
+    else if (timesOut)
+        result = UsbError::Timeout;
     else if (d->requiresOpen && !d->claimed)
         result = UsbError::NotOpen;
     else if (d->consumeStallRule(request.bRequest, record.unit(), record.selector()))
         result = UsbError::Stall;
     else
         result = d->answer(request, answer);
+
+    if (result == UsbError::Ok && !hostToDevice && !answer.empty()
+        && d->consumeFault(Fault::ShortAnswer, record.bRequest, record.unit(), record.selector()))
+        answer.pop_back();
 
     if (result == UsbError::Ok) {
         if (hostToDevice) {
@@ -380,11 +448,21 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
     return result;
 }
 
-const std::vector<SimulatedRequestRecord>& SimulatedCamera::requestLog() const { return d->log; }
-void SimulatedCamera::clearLog() { d->log.clear(); }
+std::vector<SimulatedRequestRecord> SimulatedCamera::requestLog() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->log;
+}
+
+void SimulatedCamera::clearLog()
+{
+    std::lock_guard lock(d->mutex);
+    d->log.clear();
+}
 
 std::optional<int64_t> SimulatedCamera::currentValue(uint8_t unit, uint8_t selector) const
 {
+    std::lock_guard lock(d->mutex);
     if (const auto* control = d->find(unit, selector))
         return control->current;
     return std::nullopt;
@@ -392,6 +470,7 @@ std::optional<int64_t> SimulatedCamera::currentValue(uint8_t unit, uint8_t selec
 
 bool SimulatedCamera::setCurrentValue(uint8_t unit, uint8_t selector, int64_t raw)
 {
+    std::lock_guard lock(d->mutex);
     auto* control = d->find(unit, selector);
     if (!control)
         return false;
@@ -401,25 +480,94 @@ bool SimulatedCamera::setCurrentValue(uint8_t unit, uint8_t selector, int64_t ra
 
 void SimulatedCamera::stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count)
 {
+    std::lock_guard lock(d->mutex);
     if (count != 0)
         d->stallRules.push_back({bRequest, unit, selector, count});
 }
 
-void SimulatedCamera::clearStalledRequests() { d->stallRules.clear(); }
-void SimulatedCamera::stallAllRequests(bool stall) { d->stallAll = stall; }
-void SimulatedCamera::stallAllRequestsAfter(int requests) { d->requestsBeforeStallAll = std::max(requests, 0); }
-bool SimulatedCamera::stallsAllRequests() const { return d->stallAll; }
-void SimulatedCamera::setRequiresOpenAroundRequest(bool required) { d->requiresOpen = required; }
-bool SimulatedCamera::requiresOpenAroundRequest() const { return d->requiresOpen; }
-void SimulatedCamera::setResponseDelay(std::chrono::milliseconds delay) { d->delay = delay; }
+void SimulatedCamera::stallAllRequests(bool stall)
+{
+    std::lock_guard lock(d->mutex);
+    d->stallAll = stall;
+}
 
-int SimulatedCamera::openCount() const { return d->opens; }
-int SimulatedCamera::closeCount() const { return d->closes; }
-int SimulatedCamera::interfacesReleased() const { return d->released; }
-int SimulatedCamera::interfacesCreated() const { return d->created; }
+void SimulatedCamera::stallAllRequestsAfter(int requests)
+{
+    std::lock_guard lock(d->mutex);
+    d->requestsBeforeStallAll = std::max(requests, 0);
+}
+
+bool SimulatedCamera::stallsAllRequests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->stallAll;
+}
+
+void SimulatedCamera::setRequiresOpenAroundRequest(bool required)
+{
+    std::lock_guard lock(d->mutex);
+    d->requiresOpen = required;
+}
+
+bool SimulatedCamera::requiresOpenAroundRequest() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requiresOpen;
+}
+
+void SimulatedCamera::setResponseDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(d->mutex);
+    d->delay = delay;
+}
+
+int SimulatedCamera::openCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->opens;
+}
+
+int SimulatedCamera::closeCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->closes;
+}
+
+int SimulatedCamera::interfacesReleased() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->released;
+}
+
+void SimulatedCamera::clearStalledRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->stallRules.clear();
+}
+
+int SimulatedCamera::interfacesCreated() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->created;
+}
+
+int SimulatedCamera::requestsInFlight() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->inFlight;
+}
+
+void SimulatedCamera::injectFault(Fault fault, uint8_t bRequest, uint8_t unit, uint8_t selector,
+                                  std::chrono::milliseconds wait, int count)
+{
+    std::lock_guard lock(d->mutex);
+    if (count != 0)
+        d->faultRules.push_back({fault, bRequest, unit, selector, wait, count});
+}
 
 UsbError SimulatedCamera::claimInterface()
 {
+    std::lock_guard lock(d->mutex);
     if (d->stallAll)
         return UsbError::NoDevice;
     if (d->claimed)
@@ -431,6 +579,7 @@ UsbError SimulatedCamera::claimInterface()
 
 UsbError SimulatedCamera::releaseClaim()
 {
+    std::lock_guard lock(d->mutex);
     if (!d->claimed)
         return UsbError::NotOpen;
     d->claimed = false;
@@ -440,6 +589,7 @@ UsbError SimulatedCamera::releaseClaim()
 
 void SimulatedCamera::noteInterfaceReleased(bool wasClaimed)
 {
+    std::lock_guard lock(d->mutex);
     if (wasClaimed)
         d->claimed = false;
     ++d->released;
@@ -466,6 +616,7 @@ std::optional<Position> positionOf(const SimulatedControl* c)
 
 QImage SimulatedCamera::renderFrame(QSize size, int64_t frameNumber) const
 {
+    std::lock_guard lock(d->mutex);
     const int ctId = d->model.cameraTerminalID;
     const int puId = d->model.processingUnitID;
     const auto control = [&](int unit, uint8_t selector) { return d->find(unit, selector); };

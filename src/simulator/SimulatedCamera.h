@@ -41,7 +41,9 @@ struct SimulatedRequestRecord {
 // request, accepts injected faults, and renders a synthetic picture from its control values.
 // The rules it answers by (wLength, stalls, automatic modes) are listed in
 // simulator/models/README.md with the model file format. Cameras register on the SimulatedBus
-// when they are made. Use from one thread.
+// when they are made. Requests may arrive on a camera's I/O thread while the tests and the
+// preview look at the camera from the main thread: every member is safe to call from any thread,
+// and an answer delay waits without holding the camera.
 class SimulatedCamera : public std::enable_shared_from_this<SimulatedCamera> {
 public:
     static Expected<std::shared_ptr<SimulatedCamera>, QString> fromModelFile(const QString& path);
@@ -72,8 +74,8 @@ public:
     // Answers one control request (what an interface object forwards).
     UsbError handleRequest(UsbDevRequest& request);
 
-    // The request log.
-    const std::vector<SimulatedRequestRecord>& requestLog() const;
+    // The request log (a copy: requests may be arriving meanwhile).
+    std::vector<SimulatedRequestRecord> requestLog() const;
     void clearLog();
 
     // The camera's present raw value of a control (little-endian payload as an integer), if it
@@ -107,6 +109,16 @@ public:
     void setRequiresOpenAroundRequest(bool required);
     bool requiresOpenAroundRequest() const;
     void setResponseDelay(std::chrono::milliseconds delay);
+
+    // What a troublesome camera does to one request: answer only after `wait` (Delay), give no
+    // answer and fail with a timeout after `wait` as the kernel does (Timeout), or send fewer
+    // bytes than a GET asked for (ShortAnswer: one byte less). A rule matches requests with this
+    // code (0: any code) to this unit and selector, the next `count` of them (< 0: all).
+    enum class Fault { Delay, Timeout, ShortAnswer };
+    void injectFault(Fault fault, uint8_t bRequest, uint8_t unit, uint8_t selector,
+                     std::chrono::milliseconds wait = std::chrono::milliseconds(0), int count = -1);
+    // Requests that are being answered now (a test waits for a request to be in flight).
+    int requestsInFlight() const;
 
     int openCount() const;
     int closeCount() const;

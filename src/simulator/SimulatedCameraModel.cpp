@@ -166,6 +166,30 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     control.defaultValue = *def;
     control.current = *cur;
 
+    const QJsonValue trouble = object.value(QStringLiteral("trouble"));
+    if (!trouble.isUndefined()) {
+        const QJsonObject t = trouble.toObject();
+        const auto milliseconds = [&](const char* key) -> std::optional<int> {
+            const auto n = exactInteger(t.value(QLatin1String(key)));
+            return n && *n >= 0 && *n <= 60000 ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+        };
+        const auto flag = [&](const char* key) {
+            const QJsonValue v = t.value(QLatin1String(key));
+            return v.isUndefined() || v.isBool();
+        };
+        const bool valid = trouble.isObject() && flag("failsGetCur") && flag("shortAnswers")
+            && (!t.contains(QStringLiteral("answerDelayMs")) || milliseconds("answerDelayMs"))
+            && (!t.contains(QStringLiteral("timeoutMs")) || milliseconds("timeoutMs"));
+        if (!valid)
+            return Expected<SimulatedControl, QString>::failure(
+                label + QStringLiteral(": \"trouble\" must be an object of answerDelayMs and timeoutMs (0 to 60000) "
+                                       "and the booleans failsGetCur and shortAnswers"));
+        control.answerDelayMs = milliseconds("answerDelayMs").value_or(0);
+        control.timeoutMs = milliseconds("timeoutMs");
+        control.failsGetCur = t.value(QStringLiteral("failsGetCur")).toBool();
+        control.shortAnswers = t.value(QStringLiteral("shortAnswers")).toBool();
+    }
+
     if (control.minimum.has_value() != control.maximum.has_value())
         return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": give both minimum and maximum, or neither"));
     if (control.minimum && control.kind != SimulatedControl::Kind::PanTilt && *control.minimum > *control.maximum)
@@ -206,6 +230,13 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
         *target = static_cast<uint16_t>(*n);
     }
 
+    if (const QJsonValue delay = root.value(QStringLiteral("answerDelayMs")); !delay.isUndefined()) {
+        const auto n = exactInteger(delay);
+        if (!n || *n < 0 || *n > 60000)
+            return Failure::failure(QStringLiteral("\"answerDelayMs\" must be an integer from 0 to 60000"));
+        model.answerDelayMs = static_cast<int>(*n);
+    }
+
     QString hex = root.value(QStringLiteral("configurationDescriptor")).toString();
     hex.remove(QRegularExpression(QStringLiteral("\\s")));
     static const QRegularExpression hexPattern(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
@@ -219,7 +250,14 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
         return Failure::failure(QStringLiteral("configurationDescriptor: ") + block.error());
     std::vector<SimulatedDescriptorBlock::Entity> entities;
     QString problem;
-    if (!block.videoControl(model.videoControlInterface, entities, problem))
+    int wantedInterface = -1;
+    if (const QJsonValue v = root.value(QStringLiteral("videoControlInterface")); !v.isUndefined()) {
+        const auto n = exactInteger(v);
+        if (!n || *n < 0 || *n > 255)
+            return Failure::failure(QStringLiteral("\"videoControlInterface\" must be an integer from 0 to 255"));
+        wantedInterface = static_cast<int>(*n);
+    }
+    if (!block.videoControl(model.videoControlInterface, entities, problem, wantedInterface))
         return Failure::failure(QStringLiteral("configurationDescriptor: ") + problem);
     for (const auto& entity : entities) {
         if (entity.subtype == 0x02 && entity.terminalType == 0x0201 && model.cameraTerminalID < 0)

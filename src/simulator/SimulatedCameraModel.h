@@ -21,11 +21,14 @@ struct SimulatedCameraModel {
     uint16_t productId = 0;
     std::vector<uint8_t> configurationDescriptor;
     std::vector<SimulatedControl> controls;
+    // A slow camera: every request is answered only after this many milliseconds.
+    int answerDelayMs = 0;
     // The live picture's pixel format and size ("streamFormat", "streamSize"; optional).
     SimulatedStreamFormat streamFormat = SimulatedStreamFormat::Rgb;
     QSize streamSize{640, 360};
 
-    // Found in the descriptor.
+    // Found in the descriptor: the video-control interface named by "videoControlInterface" (a
+    // device with several video functions), else the first one.
     uint8_t videoControlInterface = 0;
     int cameraTerminalID = -1;   // the input terminal of type camera (0x0201)
     int processingUnitID = -1;

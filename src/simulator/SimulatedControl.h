@@ -39,6 +39,14 @@ struct SimulatedControl {
     int64_t defaultValue = 0;
     int64_t current = 0;
 
+    // How a troublesome camera treats this control (model member "trouble"): answer every request
+    // only after a delay, time every request out after a wait, refuse GET_CUR while answering
+    // the other requests, or answer GETs one byte short.
+    int answerDelayMs = 0;
+    std::optional<int> timeoutMs;
+    bool failsGetCur = false;
+    bool shortAnswers = false;
+
     // Any integer brought to the control's width: its low `length` bytes, sign-extended.
     int64_t normalized(int64_t value) const;
     // The wire form of a value: `length` bytes, little-endian.

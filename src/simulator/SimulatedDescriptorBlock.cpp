@@ -53,18 +53,21 @@ std::vector<SimulatedDescriptorBlock::Interface> SimulatedDescriptorBlock::inter
 }
 
 bool SimulatedDescriptorBlock::videoControl(uint8_t& interfaceNumber, std::vector<Entity>& entities,
-                                            QString& problem) const
+                                            QString& problem, int wantedInterface) const
 {
     entities.clear();
     size_t i = 0;
     while (i < m_descriptors.size()) {
         const auto& d = m_descriptors[i];
-        if (d[1] == kInterfaceType && d.size() >= 9 && d[5] == kVideoClass && d[6] == kVideoControlSubClass)
+        if (d[1] == kInterfaceType && d.size() >= 9 && d[5] == kVideoClass && d[6] == kVideoControlSubClass
+            && (wantedInterface < 0 || d[2] == wantedInterface))
             break;
         ++i;
     }
     if (i == m_descriptors.size()) {
-        problem = QStringLiteral("no video-control interface (class 14, subclass 1)");
+        problem = wantedInterface < 0
+            ? QStringLiteral("no video-control interface (class 14, subclass 1)")
+            : QStringLiteral("no video-control interface numbered %1").arg(wantedInterface);
         return false;
     }
     interfaceNumber = m_descriptors[i][2];

@@ -40,7 +40,10 @@ public:
     // The first video-control interface (class 14, subclass 1): its number and the terminals
     // and units its header covers. Fills `problem` and returns false when there is none or its
     // header is missing or inconsistent.
-    bool videoControl(uint8_t& interfaceNumber, std::vector<Entity>& entities, QString& problem) const;
+    // The first video-control interface, or the one numbered wantedInterface (>= 0) of a device
+    // with several video functions.
+    bool videoControl(uint8_t& interfaceNumber, std::vector<Entity>& entities, QString& problem,
+                      int wantedInterface = -1) const;
 
 private:
     std::vector<std::span<const uint8_t>> m_descriptors;

@@ -168,6 +168,10 @@
 <context>
     <name>PreferencesView</name>
     <message>
+        <source>Camera profile</source>
+        <translation>Kameraprofil</translation>
+    </message>
+    <message>
         <source>Disabled</source>
         <translation>Deaktiviert</translation>
     </message>
@@ -245,6 +249,14 @@
 </context>
 <context>
     <name>SettingsView</name>
+    <message>
+        <source>Reading camera…</source>
+        <translation>Kamera wird gelesen …</translation>
+    </message>
+    <message>
+        <source>Camera not responding</source>
+        <translation>Kamera antwortet nicht</translation>
+    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>

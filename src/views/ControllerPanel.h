@@ -37,6 +37,10 @@ protected:
     // Derived constructors call this once their widgets exist.
     void refreshNow();
 
+    // The change runs on the camera's I/O thread; once the camera has answered, the property is
+    // assigned back so that every panel shows the cached value (the previous one again when the
+    // camera refused). A change of the same value of the same property still waiting for its turn
+    // is replaced: a drag sends its latest position next.
     template <typename Property, typename Change>
     void write(Published<std::shared_ptr<Property>> DeviceController::*published, Change&& change)
     {
@@ -46,8 +50,15 @@ protected:
         auto property = field.get();
         if (!property)
             return;
-        change(*property);
-        field.set(property);
+        // One address per kind of change, so that the two values of pan/tilt are kept apart.
+        static const char changeKind = 0;
+        QPointer<DeviceController> controller = m_controller;
+        m_controller->request([property, change = std::forward<Change>(change)] { change(*property); },
+                              [controller, published, property] {
+                                  if (controller)
+                                      ((*controller).*published).set(property);
+                              },
+                              {&field, &changeKind});
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
+#include "views/AccessibleLabel.h"
 #include "views/DeferredRefresh.h"
 
 #include <QCheckBox>
@@ -96,10 +97,12 @@ QGroupBox* PreferencesView::applicationSettings()
     m_openAtLogin = new QCheckBox(tr("Open at login"), box);
     row->addWidget(m_openAtLogin);
     row->addStretch(1);
-    // On the switch's row, so the tab keeps its height and its three sections.
-    auto* label = new QLabel(QStringLiteral("Camera profile:"), box);
+    // On the switch's row, so the tab keeps its height and its three sections. A picker's label has
+    // no colon, as the camera picker's: a screen reader speaks it as the picker's name.
+    auto* label = new QLabel(tr("Camera profile"), box);
     m_cameraProfile = new QComboBox(box);
     label->setBuddy(m_cameraProfile);
+    m_cameraProfile->setAccessibleName(accessibleLabel(label->text()));
     row->addWidget(label);
     row->addWidget(m_cameraProfile);
     return box;

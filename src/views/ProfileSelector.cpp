@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -241,13 +242,17 @@ void ProfileSelector::applyProfile()
     // The chosen row as the list holds it now; the copy where the row has gone.
     const qsizetype position = chosenPosition();
     const Profile chosen = position >= 0 ? m_profileManager->profiles.get()[position] : *m_selectedProfile;
+    // The passes change values inside the property objects and announce nothing; once the camera
+    // has answered, the panels over this controller must show the applied values.
+    QPointer<DeviceController> applied = &controller;
+    const auto announce = [applied] {
+        if (applied)
+            emit applied->objectWillChange();
+    };
     if (chosen.settings)
-        controller.apply(*chosen.settings);
+        controller.apply(*chosen.settings, announce);
     else
-        controller.resetToDefaults();
-    // The passes change values inside the property objects and announce nothing; the panels
-    // over this controller must show the applied values.
-    emit controller.objectWillChange();
+        controller.resetToDefaults(announce);
 }
 
 void ProfileSelector::saveSheet()

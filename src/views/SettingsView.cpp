@@ -26,6 +26,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     , m_manager(&manager)
     , m_userSettings(userSettings)
     , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("Preferences")}, this))
+    , m_cameraStatus(new QLabel(this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
     , m_noControlsLine(new QLabel(this))
 {
@@ -35,6 +36,9 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    m_cameraStatus->setObjectName(QStringLiteral("cameraStatus"));
+    m_cameraStatus->hide();
+    stack->addWidget(m_cameraStatus, 0, Qt::AlignHCenter);
     m_noControlsLine->setAlignment(Qt::AlignCenter);
     m_noControlsLine->setObjectName(QStringLiteral("noControlsLine"));
     m_noControlsLine->hide();
@@ -67,13 +71,25 @@ void SettingsView::refresh()
     const std::shared_ptr<CaptureDevice> device = captureDevice();
     DeviceController* controller = device ? device->controller.get() : nullptr;
 
+    QString status;
+    if (device && device->isProbing())
+        status = tr("Reading camera…");
+    else if (device && device->notResponding())
+        status = tr("Camera not responding");
+    m_cameraStatus->setText(status);
+    m_cameraStatus->setVisible(!status.isEmpty());
+
     Content wanted = Content::Preferences;
     if (m_currentView == 1)
         wanted = controller ? Content::Basic : Content::DisabledBasic;
     else if (m_currentView == 2)
         wanted = controller ? Content::Advanced : Content::DisabledAdvanced;
 
-    refreshNoControlsLine(wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced ? device.get() : nullptr);
+    // While the camera is still being probed its settings show greyed out too, but nothing stands
+    // in the way yet: the status line says what is going on instead.
+    const bool noControls = (wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced) && device
+                            && !device->isProbing();
+    refreshNoControlsLine(noControls ? device.get() : nullptr);
 
     const bool live = wanted == Content::Basic || wanted == Content::Advanced;
     const bool sameCamera = m_shownDevice.get() == device.get();

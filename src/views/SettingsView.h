@@ -34,6 +34,10 @@ public:
     SegmentedControl* tabs() const { return m_tabs; }
     // The widget the chosen tab shows now.
     QWidget* content() const { return m_content; }
+    // One short line about the selected camera: "Reading camera…" while it is being probed (its
+    // settings show disabled meanwhile), "Camera not responding" while its requests time out;
+    // hidden otherwise.
+    QLabel* cameraStatus() const { return m_cameraStatus; }
     // One line under the tabs saying why a camera has no UVC controls; hidden otherwise.
     QLabel* noControlsLine() const { return m_noControlsLine; }
 
@@ -52,6 +56,7 @@ private:
     UserSettings& m_userSettings;
     int m_currentView = 1;
     SegmentedControl* m_tabs;
+    QLabel* m_cameraStatus;
     QWidget* m_content = nullptr;
     Content m_shown = Content::None;
     // The camera whose controller the live panels show; held so that the controller outlives them.

@@ -36,7 +36,10 @@ void ValueSlider::display(float minimum, float maximum, float value, bool enable
     const int low = toPosition(minimum);
     const int high = hasRange ? toPosition(maximum) : low;
     setRange(low, high);
-    setValue(hasRange ? toPosition(value) : low);
+    // While the user holds the handle the camera is still catching up with the drag: the cached
+    // value is an earlier position, and moving the handle back to it would fight the hand.
+    if (!isSliderDown())
+        setValue(hasRange ? toPosition(value) : low);
     setEnabled(enabled && hasRange);
 
     // Steps in whole multiples of the camera's resolution, so a key press lands on a value the
@@ -65,7 +68,10 @@ int ValueSlider::toPosition(float value)
 
 QString ValueSlider::formatValue(float value, Unit unit)
 {
-    const QLocale locale;
+    // A reading such as "4600 K" is read at a glance; a group separator only adds noise, and
+    // whether the system locale brings one must not change what the user sees.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto number = [&locale](double v, int decimals) {
         // Whole values without decimals; others with as many as the unit can carry.
         QString text = locale.toString(v, 'f', decimals);

@@ -170,7 +170,8 @@ TEST(SimulatedCameraProbe, OpenAroundEachRequestClaimsAndReleasesEveryTime)
     EXPECT_EQ(camera->openCount(), camera->closeCount());
 }
 
-// Signed values go out as two's complement in the control's width and come back unsigned.
+// Signed values go out as two's complement in the control's width and come back signed:
+// brightness is a signed control, so its whole range -64..64 is kept.
 TEST(SimulatedCameraProbe, SignedBrightnessRoundTrip)
 {
     auto camera = loadModel(TestCameras::kBasicModel);
@@ -179,7 +180,7 @@ TEST(SimulatedCameraProbe, SignedBrightnessRoundTrip)
     ASSERT_TRUE(device);
     auto& brightness = *device->properties.brightness;
     EXPECT_TRUE(brightness.isCapable);
-    EXPECT_EQ(brightness.minimum, 0); // -64 read unsigned is above the maximum
+    EXPECT_EQ(brightness.minimum, -64);
     EXPECT_EQ(brightness.maximum, 64);
 
     brightness.setCurrent(-10);
@@ -187,7 +188,7 @@ TEST(SimulatedCameraProbe, SignedBrightnessRoundTrip)
     ASSERT_FALSE(camera->requestLog().empty());
     EXPECT_EQ(camera->requestLog().back().data, (std::vector<uint8_t>{0xF6, 0xFF}));
     brightness.readCurrent();
-    EXPECT_EQ(brightness.current(), 65526);
+    EXPECT_EQ(brightness.current(), -10);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "UVC/Extensions/USBDevice.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -74,6 +78,12 @@ TEST_F(USBDeviceLookup, OpensTheDeviceOfTheModelIdentifierAndWalksItsDescriptor)
 
 TEST_F(USBDeviceLookup, KeepsTheLastVideoControlInterfaceAndReleasesTheOthers)
 {
+    // The TinyUSB dual camera: video-control interfaces 0 and 2, each with its own input terminal.
+    QFile fixture(QStringLiteral(CORVANE_REALCAMS_DIR "/espressif_tinyusb_dual_303a_8000.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray block = QByteArray::fromHex(
+        QJsonDocument::fromJson(fixture.readAll()).object().value(QStringLiteral("config_descriptor_hex")).toString().toLatin1());
+    setup->configurationBlock.assign(block.begin(), block.end());
     setup->videoControlInterfaces = {0, 2};
     const auto result = lookUp(device());
     ASSERT_TRUE(result.hasValue());
@@ -81,8 +91,10 @@ TEST_F(USBDeviceLookup, KeepsTheLastVideoControlInterfaceAndReleasesTheOthers)
     EXPECT_TRUE(setup->interfacesHandedOut[0].expired());
     EXPECT_EQ(result.value().interface, setup->interfacesHandedOut[1].lock());
     EXPECT_EQ(setup->interfacesReleased, 1);
-    // The IDs still come from the first video-control interface in the configuration block.
-    EXPECT_EQ(result.value().descriptor.interfaceID, 0);
+    // The IDs come from the function whose interface is kept, so its requests address it.
+    EXPECT_EQ(result.value().descriptor.interfaceID, 2);
+    EXPECT_EQ(result.value().descriptor.cameraTerminalID, 1);
+    EXPECT_EQ(result.value().descriptor.processingUnitID, -1);
 }
 
 TEST_F(USBDeviceLookup, FailuresEndTheLookupWithTheirDomainAndReleaseEverything)

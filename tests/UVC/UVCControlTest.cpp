@@ -98,7 +98,7 @@ TEST(UVCControl, ReadsZeroExtendedLittleEndian)
         {2, {0x34, 0x12}, 0x1234},
         {8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -1},
         {8, {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}, 0x0102030405060708LL},
-        {4, {0x2A, 0x01}, 0x012A}, // a short answer leaves the high bytes 0
+        {4, {0x2A, 0x01}, 0}, // a short answer is a failed read: its high bytes are unknown, not 0
     };
     for (const Case& c : cases) {
         auto fake = std::make_shared<FakeUsbInterface>();

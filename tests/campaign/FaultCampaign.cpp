@@ -1,7 +1,8 @@
 // A seeded fault-injection campaign over simulated cameras. Each scenario (one seed) plugs one
 // or two cameras of the shipped models into a device manager, injects faults into them (a stalled
-// request, a camera that stops answering, slow answers, a camera that must be opened around each
-// request) before or between the user's actions (read and push ticks, slider drags, Apply,
+// request, a camera that stops answering, slow answers, a request that times out, an answer one
+// byte short, a camera that must be opened around each request) before or between the user's
+// actions (read and push ticks, slider drags, Apply,
 // "Camera Default", saving and applying profiles, switching cameras, unplugging and plugging in),
 // and ends by quitting. After each scenario it checks what must hold whatever the faults:
 //
@@ -14,11 +15,12 @@
 //
 // A crash or a sanitizer report ends the program, which fails the run as well.
 //
-//   corvane_fault_campaign [--seeds N] [--first S] [--verbose] [--tolerate-unread-pushes]
+// The cameras' requests run on their I/O threads, as in the application: after each action the
+// campaign lets every camera's I/O thread finish and delivers the completions (as the event loop
+// does between two user actions) before it reads the request logs. A camera whose work never
+// ends within a generous limit is a failure of its own.
 //
-// --tolerate-unread-pushes counts pushes of never-read values without failing on them: the
-// synchronous camera model still pushes a cache whose first read failed, which the per-camera
-// I/O work removes; the test suite runs the campaign this way until then.
+//   corvane_fault_campaign [--seeds N] [--first S] [--verbose]
 //
 // Exit status 0 when every scenario holds, 1 otherwise (each failure is printed with its seed,
 // so `--first SEED --seeds 1 --verbose` replays it).
@@ -34,10 +36,12 @@
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "support/CameraIoSettle.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -54,6 +58,7 @@ namespace {
 constexpr uint8_t kSetCur = 0x01;
 constexpr uint8_t kGetCur = 0x81;
 constexpr uint8_t kReadingRequests[] = {0x81, 0x82, 0x83, 0x84, 0x86, 0x87};
+constexpr int kHighestSelector = 0x14;
 
 class AcceptingLoginItems : public LoginItemService {
 public:
@@ -75,11 +80,10 @@ struct Camera {
 
 class Scenario {
 public:
-    Scenario(long long seed, const QStringList& models, bool verbose, bool tolerateUnreadPushes)
+    Scenario(long long seed, const QStringList& models, bool verbose)
         : m_seed(seed)
         , m_random(static_cast<std::mt19937::result_type>(seed))
         , m_verbose(verbose)
-        , m_tolerateUnreadPushes(tolerateUnreadPushes)
     {
         m_store = std::make_unique<DefaultsStore>(m_dir.filePath(QStringLiteral("defaults.ini")));
         m_settings = std::make_unique<UserSettings>(*m_store, m_loginItems);
@@ -108,9 +112,11 @@ public:
             plug(camera);
         m_manager = std::make_unique<DevicesManager>(m_discovery, *m_settings);
         m_manager->addObservers();
+        settle("probe");
         for (auto& camera : m_cameras)
             observe(camera, false);
         select(pick(int(m_cameras.size())));
+        settle("selection");
 
         const int steps = 10 + pick(30);
         for (int step = 0; step < steps; ++step)
@@ -129,18 +135,61 @@ private:
     }
     void fail(const std::string& what) { m_failures.push_back({m_seed, what}); }
 
+    // Every camera's I/O thread done and its completions delivered, as between two user actions.
+    void settle(const char* after)
+    {
+        if (!settleCameraIo())
+            fail(std::string("a camera's I/O work never ended: after ") + after);
+    }
+
+    // A request to one of the camera's two units, a reading request or SET_CUR, and a selector.
+    struct Target {
+        uint8_t request;
+        uint8_t unit;
+        uint8_t selector;
+    };
+    Target anyTarget(SimulatedCamera& sim, bool readingOnly)
+    {
+        const int unit = pick(2) ? sim.cameraTerminalID() : sim.processingUnitID();
+        const uint8_t request = !readingOnly && pick(2) ? kSetCur : kReadingRequests[pick(int(std::size(kReadingRequests)))];
+        return {request, static_cast<uint8_t>(unit), static_cast<uint8_t>(1 + pick(kHighestSelector))};
+    }
+
+    // One of the troublesome camera's faults on a few requests: a late answer, no answer until a
+    // timeout, or an answer one byte short. The waits are a few milliseconds: what matters is
+    // that the caller waits, not how long.
+    void injectTrouble(SimulatedCamera& sim, bool readingOnly)
+    {
+        const Target t = anyTarget(sim, readingOnly);
+        const auto wait = std::chrono::milliseconds(1 + pick(3));
+        const int count = 1 + pick(3);
+        switch (pick(3)) {
+        case 0:
+            sim.injectFault(SimulatedCamera::Fault::Delay, t.request, t.unit, t.selector, wait, count);
+            log("fault: late answers");
+            break;
+        case 1:
+            sim.injectFault(SimulatedCamera::Fault::Timeout, t.request, t.unit, t.selector, wait, count);
+            log("fault: timeouts");
+            break;
+        default:
+            sim.injectFault(SimulatedCamera::Fault::ShortAnswer, t.request, t.unit, t.selector, wait, count);
+            log("fault: short answers");
+            break;
+        }
+    }
+
     void injectProbeFaults(Camera& camera)
     {
         SimulatedCamera& sim = *camera.simulated;
-        const int units[] = {sim.cameraTerminalID(), sim.processingUnitID()};
         const int stalls = 1 + pick(6);
         for (int i = 0; i < stalls; ++i) {
-            const uint8_t request = kReadingRequests[pick(int(std::size(kReadingRequests)))];
-            const int unit = units[pick(2)];
-            const uint8_t selector = static_cast<uint8_t>(1 + pick(0x14));
-            sim.stallRequest(request, static_cast<uint8_t>(unit), selector, 1 + pick(3));
+            const Target t = anyTarget(sim, true);
+            sim.stallRequest(t.request, t.unit, t.selector, 1 + pick(3));
         }
         log("probe faults: " + std::to_string(stalls) + " stalled requests");
+        for (int i = pick(3); i > 0; --i)
+            injectTrouble(sim, true);
     }
 
     void plug(Camera& camera)
@@ -151,18 +200,19 @@ private:
     }
 
     // Reads the camera's new log entries: what the application learnt, and whether a push tick
-    // sent a value it never had.
+    // sent a value it never had. A read is learnt only when the whole answer came: a short
+    // answer is a failed read.
     void observe(Camera& camera, bool pushTick)
     {
-        const auto& entries = camera.simulated->requestLog();
+        const auto entries = camera.simulated->requestLog();
         for (std::size_t i = camera.logSeen; i < entries.size(); ++i) {
             const SimulatedRequestRecord& r = entries[i];
             const std::pair<uint8_t, uint8_t> control{r.unit(), r.selector()};
-            if (r.bRequest == kSetCur && pushTick && !camera.known.count(control)) {
-                (m_tolerateUnreadPushes ? m_tolerated : m_failures).push_back({m_seed, "a push tick sent a value never read from the camera: unit " + std::to_string(r.unit())
-                     + " selector " + std::to_string(r.selector())});
-            }
-            if ((r.bRequest == kGetCur || r.bRequest == kSetCur) && r.result == UsbError::Ok)
+            if (r.bRequest == kSetCur && pushTick && !camera.known.count(control))
+                fail("a push tick sent a value never read from the camera: unit " + std::to_string(r.unit())
+                     + " selector " + std::to_string(r.selector()));
+            const bool whole = r.bRequest == kSetCur || r.data.size() == r.wLength;
+            if ((r.bRequest == kGetCur || r.bRequest == kSetCur) && r.result == UsbError::Ok && whole)
                 camera.known.insert(control);
         }
         camera.logSeen = entries.size();
@@ -200,14 +250,16 @@ private:
         SimulatedCamera& sim = *camera.simulated;
         const auto device = selected();
         DeviceController* controller = device ? device->controller.get() : nullptr;
-        switch (pick(13)) {
+        switch (pick(14)) {
         case 0: { // a request of a control stalls for a while
-            const int unit = pick(2) ? sim.cameraTerminalID() : sim.processingUnitID();
-            const uint8_t request = pick(2) ? kSetCur : kReadingRequests[pick(int(std::size(kReadingRequests)))];
-            sim.stallRequest(request, static_cast<uint8_t>(unit), static_cast<uint8_t>(1 + pick(0x14)), 1 + pick(4));
+            const Target t = anyTarget(sim, false);
+            sim.stallRequest(t.request, t.unit, t.selector, 1 + pick(4));
             log("fault: stall one request");
             break;
         }
+        case 13: // late, missing or short answers to a few requests
+            injectTrouble(sim, false);
+            break;
         case 1: // the camera stops answering, or answers again
             sim.stallAllRequests(!sim.stallsAllRequests());
             log(std::string("fault: camera ") + (sim.stallsAllRequests() ? "stops answering" : "answers again"));
@@ -231,19 +283,29 @@ private:
                 observeAll(false);
                 device->writeValues();
                 log("push tick");
+                settle("a push tick");
                 observeAll(true);
                 return;
             }
             break;
         case 6: // a slider drag: several values on the way, as the slider moves
             if (controller) {
+                // As a panel sends them: each on the camera's I/O thread, a value still waiting
+                // replaced by the next, the views told once the camera has answered.
                 const auto properties = numbers(*controller);
-                const auto& property = properties[std::size_t(pick(int(properties.size())))];
+                const auto property = properties[std::size_t(pick(int(properties.size())))];
+                static const char drag = 0;
+                QPointer<DeviceController> target = controller;
                 for (int i = 0; i < 1 + pick(4); ++i) {
                     const float span = property->maximum - property->minimum;
-                    property->setValue(property->minimum + span * float(pick(101)) / 100.0f);
+                    const float value = property->minimum + span * float(pick(101)) / 100.0f;
+                    controller->request([property, value] { property->setValue(value); },
+                                        [target] {
+                                            if (target)
+                                                emit target->objectWillChange();
+                                        },
+                                        {property.get(), &drag});
                 }
-                emit controller->objectWillChange();
                 log("slider drag");
             }
             break;
@@ -292,6 +354,7 @@ private:
             }
             break;
         }
+        settle("an action");
         observeAll(false);
     }
 
@@ -307,11 +370,13 @@ private:
         if (const auto device = selected(); device && device->controller) {
             observeAll(false);
             device->writeValues();
+            settle("the first closing push");
             observeAll(true);
             device->writeValues(); // a stall injected for one request is spent by now
+            settle("the second closing push");
             observeAll(true);
             const DeviceSettings shown = device->controller->currentSettings();
-            const auto fresh = CaptureDevice::create(*device->avDevice);
+            const auto fresh = CaptureDevice::create(*device->avDevice, CaptureDevice::Requests::atOnce);
             if (!fresh->controller) {
                 fail("a camera opened anew has no controller");
             } else {
@@ -320,18 +385,13 @@ private:
                     const QJsonObject a = shown.toJson();
                     const QJsonObject b = held.toJson();
                     std::string diff;
-                    bool onlyUnreadCaches = true;
                     for (auto it = a.begin(); it != a.end(); ++it) {
                         if (b.value(it.key()) == it.value())
                             continue;
                         diff += " " + it.key().toStdString() + " shown " + QString::number(it.value().toDouble()).toStdString()
                             + " held " + QString::number(b.value(it.key()).toDouble()).toStdString();
-                        // A cache no read ever filled shows 0; where the camera refuses 0 (out of
-                        // its range) the push cannot even make it true.
-                        onlyUnreadCaches = onlyUnreadCaches && it.value().toDouble() == 0.0;
                     }
-                    (m_tolerateUnreadPushes && onlyUnreadCaches ? m_tolerated : m_failures)
-                        .push_back({m_seed, "the model shows other settings than the camera holds:" + diff});
+                    fail("the model shows other settings than the camera holds:" + diff);
                 }
             }
         }
@@ -352,6 +412,7 @@ private:
         // Quit: everything the manager holds goes.
         m_manager->removeObservers();
         m_manager.reset();
+        settle("quit");
         for (auto& camera : m_cameras) {
             if (camera.plugged)
                 m_discovery.unplug(camera.simulated);
@@ -367,7 +428,6 @@ private:
     long long m_seed;
     std::mt19937 m_random;
     bool m_verbose;
-    bool m_tolerateUnreadPushes;
     QTemporaryDir m_dir;
     AcceptingLoginItems m_loginItems;
     std::unique_ptr<DefaultsStore> m_store;
@@ -377,9 +437,6 @@ private:
     std::vector<Camera> m_cameras;
     std::unique_ptr<DevicesManager> m_manager;
     std::vector<Failure> m_failures;
-
-public:
-    std::vector<Failure> m_tolerated;
 };
 
 } // namespace
@@ -390,7 +447,6 @@ int main(int argc, char** argv)
     long long seeds = 1000;
     long long first = 1;
     bool verbose = false;
-    bool tolerateUnreadPushes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seeds" && i + 1 < argc)
@@ -399,10 +455,8 @@ int main(int argc, char** argv)
             first = std::atoll(argv[++i]);
         else if (arg == "--verbose")
             verbose = true;
-        else if (arg == "--tolerate-unread-pushes")
-            tolerateUnreadPushes = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--verbose] [--tolerate-unread-pushes]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seeds N] [--first S] [--verbose]\n", argv[0]);
             return 2;
         }
     }
@@ -413,12 +467,9 @@ int main(int argc, char** argv)
     }
     std::map<std::string, int> byKind;
     long long failed = 0;
-    long long tolerated = 0;
     for (long long seed = first; seed < first + seeds; ++seed) {
-        Scenario scenario(seed, models, verbose, tolerateUnreadPushes);
+        Scenario scenario(seed, models, verbose);
         const auto failures = scenario.run();
-        if (!scenario.m_tolerated.empty())
-            ++tolerated;
         if (!failures.empty())
             ++failed;
         for (const auto& f : failures) {
@@ -429,7 +480,5 @@ int main(int argc, char** argv)
     std::printf("%lld scenarios (seeds %lld-%lld), %lld failed\n", seeds, first, first + seeds - 1, failed);
     for (const auto& [kind, count] : byKind)
         std::printf("  %d x %s\n", count, kind.c_str());
-    if (tolerateUnreadPushes)
-        std::printf("%lld scenarios pushed or showed a never-read value (tolerated)\n", tolerated);
     return failed == 0 ? 0 : 1;
 }

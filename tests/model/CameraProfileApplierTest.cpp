@@ -1,3 +1,4 @@
+#include "support/CameraIoSettle.h"
 #include "support/SettingsFixture.h"
 #include "support/TestCameras.h"
 #include "model/CameraProfileApplier.h"
@@ -16,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -81,6 +84,7 @@ protected:
     void saveDeskProfile()
     {
         auto probe = CaptureDevice::create(served->platformDevice());
+        ASSERT_TRUE(settleCameraIo());
         ASSERT_TRUE(probe->controller);
         DeviceSettings settings = probe->controller->currentSettings();
         settings.brightness = kDesk;
@@ -113,9 +117,36 @@ protected:
         if (fault == Fault::refusesBrightness)
             served->stallRequest(kSetCur, at.unit, at.selector);
         // The pass first reads the fifteen controls (pan/tilt in one request), then sends the
-        // exposure mode (always) and brightness (the one value that differs).
+        // exposure mode (always) and brightness (the one value that differs). The count starts
+        // once the camera's probe is done, which comes before the pass.
         if (fault == Fault::goneMidApply)
-            served->stallAllRequestsAfter(15 + 1);
+            afterProbe([this] { served->stallAllRequestsAfter(15 + 1); });
+    }
+
+    // Runs `then` when the served camera's probe ends, before anything else is asked of it.
+    void afterProbe(std::function<void()> then)
+    {
+        const auto device = listed(QStringLiteral("served-cam"));
+        ASSERT_TRUE(device);
+        if (!device->isProbing()) {
+            then();
+            return;
+        }
+        // The I/O thread announces the probe's end before the controller is there, and the
+        // applier's pass waits for the controller.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(device->io.get(), &ObservableObject::objectWillChange, device->io.get(),
+                                 [once, then = std::move(then)] {
+                                     QObject::disconnect(*once);
+                                     then();
+                                 });
+    }
+
+    // The applier serves from the event loop, through the cameras' I/O threads.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(settleCameraIo());
     }
 
     std::shared_ptr<CaptureDevice> listed(const QString& uniqueID) const
@@ -161,7 +192,7 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     if (c.trigger == Trigger::resume) {
         // Applied once at start; then the camera sleeps and forgets its values.
         applier = std::make_unique<CameraProfileApplier>(*manager, *profiles, *assignments);
-        QCoreApplication::processEvents();
+        settle();
         ASSERT_EQ(brightnessOf(*served), kDesk);
         const auto at = TestCameras::address(QStringLiteral("brightness"));
         served->setCurrentValue(at.unit, at.selector, kBrightness);
@@ -180,7 +211,7 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
         break;
     case Trigger::appear:
         applier = std::make_unique<CameraProfileApplier>(*manager, *profiles, *assignments);
-        QCoreApplication::processEvents();
+        settle();
         discovery.plug(served);
         break;
     case Trigger::resume: {
@@ -204,7 +235,7 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     if (c.trigger == Trigger::resume) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return served_.count() > 0; }, 20000)) << "the wake-up signal was not followed";
     }
-    QCoreApplication::processEvents();
+    settle();
 
     const auto device = listed(QStringLiteral("served-cam"));
     ASSERT_TRUE(device);

@@ -1,3 +1,4 @@
+#include "support/CameraIoSettle.h"
 #include "support/TestCameras.h"
 #include "model/CaptureDevice.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
@@ -27,6 +28,7 @@ TEST(CaptureDeviceTest, OpensTheCamerasUVCDeviceAndController)
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(camera->platformDevice());
+    ASSERT_TRUE(settleCameraIo());
 
     EXPECT_EQ(device->name, camera->name());
     ASSERT_TRUE(device->avDevice);
@@ -45,6 +47,7 @@ TEST(CaptureDeviceTest, CameraWithoutUVCAccessHasNoControllerAndTicksDoNothing)
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(withoutUVC(*camera));
+    ASSERT_TRUE(settleCameraIo());
 
     EXPECT_EQ(device->name, camera->name());
     EXPECT_FALSE(device->hasUVCDevice());
@@ -73,6 +76,7 @@ TEST(CaptureDeviceTest, ReadValuesRereadsTheThreeAutomaticValuesThenAnnouncesOnc
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(camera->platformDevice());
+    ASSERT_TRUE(settleCameraIo());
     ASSERT_TRUE(device->controller);
     ASSERT_TRUE(camera->setCurrentValue(PU, 0x0A, 5100)); // the camera's automatic modes at work
     camera->clearLog();
@@ -83,6 +87,7 @@ TEST(CaptureDeviceTest, ReadValuesRereadsTheThreeAutomaticValuesThenAnnouncesOnc
                      [&] { readBeforeAnnouncement = camera->requestLog().size() == 3; });
 
     device->readValues();
+    ASSERT_TRUE(settleCameraIo());
 
     std::vector<std::pair<uint8_t, uint8_t>> reads;
     for (const auto& r : camera->requestLog()) {
@@ -100,6 +105,7 @@ TEST(CaptureDeviceTest, FailedRereadKeepsTheValueThatThePushSendsAgain)
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(camera->platformDevice());
+    ASSERT_TRUE(settleCameraIo());
     ASSERT_TRUE(device->controller);
     camera->stallRequest(0x81, CT, 0x04, 1); // the next GET_CUR of exposure time fails
     camera->clearLog();

@@ -1,3 +1,4 @@
+#include "support/CameraIoSettle.h"
 #include "support/SettingsFixture.h"
 #include "support/TestCameras.h"
 #include "model/DeviceMonitor.h"
@@ -127,6 +128,7 @@ TEST_F(DeviceMonitorTest, FailedReadTickThenPushTickSendsThePreviousValue)
     auto camera = TestCameras::make(TestCameras::fullModel());
     ASSERT_TRUE(camera);
     auto device = CaptureDevice::create(camera->platformDevice());
+    ASSERT_TRUE(settleCameraIo());
     ASSERT_TRUE(device->controller);
     DeviceMonitor monitor(userSettings);
     monitor.setDevice(device);

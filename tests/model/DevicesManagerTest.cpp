@@ -1,3 +1,4 @@
+#include "support/CameraIoSettle.h"
 #include "support/SettingsFixture.h"
 #include "support/TestCameras.h"
 #include "model/DevicesManager.h"
@@ -182,6 +183,8 @@ TEST_P(Plug, AppendsTheCameraAndKeepsTheSelection)
 
     discovery.plug(cameras[2]);
 
+    ASSERT_TRUE(settleCameraIo());
+
     EXPECT_EQ(listedIDs(), (QStringList{"cam-a", "cam-b", "cam-c"}));
     EXPECT_EQ(m.selectedDevice(), selectedBefore);
     EXPECT_GE(announcements.count(), 1);
@@ -241,6 +244,7 @@ TEST_F(DevicesManagerTest, FollowsCamerasOnlyBetweenAddAndRemoveObservers)
     m.addObservers();
     m.addObservers(); // twice: still one entry per notification
     discovery.plug(cameras[2]);
+    ASSERT_TRUE(settleCameraIo());
     EXPECT_EQ(listedIDs(), (QStringList{"cam-a", "cam-c"}));
 
     m.removeObservers();
@@ -274,6 +278,8 @@ TEST_F(DevicesManagerTest, CameraWithoutUVCAccessIsListedAndSelectableWithoutCon
     cameras[1]->clearLog();
 
     DevicesManager m(composite, makeSettings());
+
+    ASSERT_TRUE(settleCameraIo());
 
     ASSERT_EQ(m.devices.get().size(), 2);
     EXPECT_TRUE(m.devices.get().at(0)->controller);

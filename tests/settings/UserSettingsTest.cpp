@@ -248,7 +248,7 @@ TEST_F(UserSettingsTest, UnwritableStoreRefusesTheLoginItemChange)
         QTemporaryDir dir;
         DefaultsStore store(unwritable::pathBelowAFile(dir));
         store.setBool(QStringLiteral("login"), c.stored); // in memory only
-        FakeLoginItems loginItems;
+        FakeLoginItemService loginItems;
         UserSettings settings(store, loginItems);
         std::vector<bool> delivered;
         Subscription subscription = settings.openAtLogin.subscribe([&](const bool& on) { delivered.push_back(on); });

@@ -239,3 +239,40 @@ TEST(SimulatedCameraModel, RealDescriptorBlocksAreAccepted)
 }
 
 } // namespace
+
+namespace {
+
+// The troublesome model loads with --simulate=FILE and misbehaves as its file says: slow
+// answers, a GET_CUR refused while GET_INFO answers, a short answer. (Its gamma, which times out
+// after 5 s, is not asked here.)
+TEST(SimulatedCameraModel, TroublesomeModelLoadsAndMisbehavesAsDescribed)
+{
+    auto loaded = SimulatedCamera::fromModelFile(
+        QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/troublesome/troublesome-webcam.json"));
+    ASSERT_TRUE(loaded) << loaded.error().toStdString();
+    auto camera = loaded.value();
+    for (const QString& file : SimulatedCamera::defaultModelFiles())
+        EXPECT_FALSE(file.endsWith(QLatin1String("troublesome-webcam.json"))) << "kept out of the default set";
+    const uint8_t pu = static_cast<uint8_t>(camera->processingUnitID());
+    auto interface = camera->createInterface(camera->videoControlInterface());
+    const auto get = [&](uint8_t request, uint8_t selector, uint16_t length, uint32_t& done) {
+        uint8_t data[8] = {};
+        UsbDevRequest r;
+        r.bmRequestType = 0xA1;
+        r.bRequest = request;
+        r.wValue = static_cast<uint16_t>(selector << 8);
+        r.wIndex = static_cast<uint16_t>((pu << 8) | camera->videoControlInterface());
+        r.wLength = length;
+        r.pData = data;
+        const UsbError result = interface->controlRequest(r);
+        done = r.wLenDone;
+        return result;
+    };
+    uint32_t done = 0;
+    EXPECT_EQ(get(0x86, 0x0B, 1, done), UsbError::Ok) << "white-balance auto answers GET_INFO";
+    EXPECT_EQ(get(0x81, 0x0B, 1, done), UsbError::Stall) << "but refuses GET_CUR";
+    EXPECT_EQ(get(0x81, 0x08, 2, done), UsbError::Ok);
+    EXPECT_EQ(done, 1u) << "sharpness answers one byte short";
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "support/CameraIoSettle.h"
 #include "views/ContentView.h"
 
 #include <QApplication>
@@ -57,8 +58,15 @@ int liveObjects(QObject& model)
     return count;
 }
 
+// The camera's requests run on its I/O thread: each step waits until that thread is done and
+// its completions are delivered, then lets the views redraw, as between two user actions. A
+// camera whose work never ends is a failure of the run, not a figure.
+int unsettledSteps = 0;
+
 void settle()
 {
+    if (!settleCameraIo())
+        ++unsettledSteps;
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
@@ -149,5 +157,7 @@ int main(int argc, char** argv)
     view.reset();
     const bool flat = rssEnd - rssWarm <= 1024 && objectsEnd <= objectsWarm;
     std::printf("%s\n", flat ? "flat" : "GREW");
-    return flat ? 0 : 1;
+    if (unsettledSteps > 0)
+        std::printf("%d steps whose camera work never ended\n", unsettledSteps);
+    return flat && unsettledSteps == 0 ? 0 : 1;
 }

@@ -1,5 +1,9 @@
 #include "TestCameras.h"
 
+#ifdef CORVANE_TEST_CAMERA_IO
+#include "support/CameraIoSettle.h"
+#endif
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -184,6 +188,10 @@ std::shared_ptr<SimulatedCamera> make(const QJsonObject& model)
 
 std::vector<Sent> setRequests(const SimulatedCamera& camera)
 {
+#ifdef CORVANE_TEST_CAMERA_IO
+    // What the cameras' I/O threads were asked to send has reached the camera.
+    EXPECT_TRUE(settleCameraIo());
+#endif
     std::vector<Sent> result;
     for (const auto& r : camera.requestLog()) {
         if (r.bRequest == 0x01) // SET_CUR

@@ -155,9 +155,9 @@ TEST_F(AdvancedPanels, PanAndTiltSlidersEachSetOnlyTheirOwnAngle)
     auto& panTilt = opened.controller().panTiltAbsolute;
 
     find().slider("Pan:")->setValue(5);
-    eventloop::settle();
+    viewtest::settle();
     find().slider("Tilt:")->setValue(-3);
-    eventloop::settle();
+    viewtest::settle();
 
     // The payload carries pan in its low four bytes and tilt in its high four, in arc seconds.
     const auto sent = setsTo(*opened.camera, "panTiltAbsolute");
@@ -179,7 +179,7 @@ TEST_F(AdvancedPanels, FocusSliderWritesUnderAutofocusAndSwitchTurnsItOff)
 
     find().slider("Focus")->setValue(100);
     QTest::mouseClick(find().autoSwitch("Focus"), Qt::LeftButton);
-    eventloop::settle();
+    viewtest::settle();
 
     const auto sent = sets(*opened.camera);
     ASSERT_EQ(sent.size(), 2u);
@@ -212,7 +212,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     controller.brightness.get()->read();
     opened.camera->clearLog();
     emit controller.objectWillChange();
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 400);
     EXPECT_EQ(PanelFinder(&basic).slider("Brightness:")->value(), 60);
@@ -221,7 +221,7 @@ TEST(PanelRefresh, AnnouncedChangesRedrawEveryPanelWithoutRequests)
     // A user's change on one tab redraws the other one too.
     PanelFinder(&basic).slider("Gain:")->setValue(77);
     controller.zoomAbsolute.get()->setValue(250); // a value change without an announcement
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(PanelFinder(&advanced).slider("Zoom:")->value(), 250);
     EXPECT_EQ(sets(*opened.camera).size(), 2u);
 }

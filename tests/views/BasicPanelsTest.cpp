@@ -177,7 +177,10 @@ TEST_F(BasicPanels, EverySliderShowsItsOwnSetting)
         EXPECT_EQ(find().slider(row.slider)->value(), row.value) << row.slider;
 }
 
-TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
+// The slider passes every position on; the camera's I/O thread sends the latest one still waiting
+// (a value already replaced by a newer one is never sent), so the positions go out in order and
+// the camera ends where the slider was left.
+TEST_F(BasicPanels, DraggingSendsPositionsInOrderAndEndsWhereTheSliderWasLeft)
 {
     open([](QJsonObject& m) { setMember(m, "brightness", "current", 10); });
     auto* slider = find().slider("Brightness:");
@@ -188,9 +191,11 @@ TEST_F(BasicPanels, DraggingPassesEveryIntermediateValue)
         QTest::keyClick(slider, Qt::Key_Right);
 
     const auto sent = setsTo(*opened.camera, "brightness");
-    ASSERT_EQ(sent.size(), 10u);
-    for (size_t i = 0; i < sent.size(); ++i)
-        EXPECT_EQ(sent[i].value, 11 + static_cast<int64_t>(i));
+    ASSERT_FALSE(sent.empty());
+    ASSERT_LE(sent.size(), 10u);
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_GT(sent[i].value, sent[i - 1].value);
+    EXPECT_EQ(sent.back().value, 20);
     EXPECT_EQ(opened.controller().brightness.get()->value(), 20.0f);
 }
 
@@ -202,7 +207,7 @@ TEST_F(BasicPanels, RefusedValueSpringsBack)
     auto* slider = find().slider("Brightness:");
 
     slider->setValue(200);
-    eventloop::settle();
+    viewtest::settle();
 
     const auto sent = setsTo(*opened.camera, "brightness");
     ASSERT_EQ(sent.size(), 1u);
@@ -217,7 +222,7 @@ TEST_F(BasicPanels, ValuesTheCameraChangedByItselfAreShownWithoutWritingBack)
     ASSERT_TRUE(opened.camera->setCurrentValue(temperature.unit, temperature.selector, 5200));
 
     opened.device->readValues();
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(find().slider("White Balance")->value(), 5200);
     EXPECT_TRUE(sets(*opened.camera).empty());
@@ -231,7 +236,7 @@ TEST_F(BasicPanels, RangeWithMinimumAboveMaximumShowsDisabledAtMinimum)
     control->minimum = 65472;
     control->maximum = 64;
     opened.controller().contrast.set(std::make_shared<NumberCaptureDeviceProperty>(control));
-    eventloop::settle();
+    viewtest::settle();
 
     auto* slider = find().slider("Contrast:");
     EXPECT_FALSE(slider->isEnabled());

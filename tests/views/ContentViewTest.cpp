@@ -5,7 +5,6 @@
 #include "settings/UserSettings.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
-#include "support/EventLoop.h"
 #include "support/FakeLoginItemService.h"
 #include "views/CameraPreview.h"
 #include "views/CameraPreviewInternal.h"
@@ -67,14 +66,14 @@ protected:
         manager = std::make_unique<DevicesManager>(discovery, *settings);
         view = std::make_unique<ContentView>(*manager);
         view->show();
-        eventloop::settle();
+        viewtest::settle();
     }
 
     // The user picks this row of the camera picker; the view redraws.
     void pick(int row)
     {
         view->cameraPicker()->setCurrentIndex(row);
-        eventloop::settle();
+        viewtest::settle();
     }
 
     bool showsPlaceholder() const
@@ -157,7 +156,7 @@ TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
 
     // With nothing selected: refilling the picker must not pick the new entry.
     discovery.plug(b);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 2);
     EXPECT_EQ(manager->selectedDevice(), nullptr);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
@@ -167,7 +166,7 @@ TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
     const QPointer<CameraPreview> preview = view->cameraPreview();
 
     discovery.plug(c);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 3);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
     EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-b"));
@@ -185,12 +184,12 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
 
     // An unselected camera leaving changes the list only.
     discovery.unplug(b);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 1);
     EXPECT_EQ(view->cameraPreview(), preview.data());
 
     discovery.unplug(a);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
     EXPECT_TRUE(preview.isNull()) << "the preview is released";
@@ -202,7 +201,7 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
 
     // Chosen again, it starts afresh.
     discovery.plug(a);
-    eventloop::settle();
+    viewtest::settle();
     pick(0);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
@@ -216,12 +215,12 @@ TEST_F(ContentViewTest, FollowsPlugAndUnplugOnlyWhileShown)
 
     view->hide();
     discovery.plug(b);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(manager->devices.get().size(), 1);
 
     view->show();
     discovery.unplug(a);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(manager->devices.get().size(), 0);
 }
 
@@ -250,7 +249,7 @@ TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
     QTemporaryDir blocked;
     DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
     view->cameraPicker()->setCurrentIndex(0); // stores "lastDevice"
-    settle();
+    viewtest::settle();
 
     ASSERT_TRUE(view->storeFailureNotice()->isVisible());
     const QString text = view->storeFailureNotice()->text();
@@ -262,7 +261,7 @@ TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
     Subscription counting = DefaultsStore::standard().writeFailure.subscribe([&](const auto&) { ++changes; });
     view->cameraPicker()->setCurrentIndex(1);
     settings->readRate = RefreshSettingsRate::oneSecond;
-    settle();
+    viewtest::settle();
     EXPECT_EQ(changes, 1) << "only the present value; no second announcement";
     EXPECT_EQ(view->storeFailureNotice()->text(), text);
 

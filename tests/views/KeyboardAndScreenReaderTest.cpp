@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
 
@@ -58,9 +59,9 @@ protected:
         auto* view = new ContentView(*manager);
         window->setCentralWidget(view);
         window->show();
-        viewtest::settle();
+        eventloop::settle();
         view->settingsView()->tabs()->button(tab)->click();
-        viewtest::settle();
+        eventloop::settle();
         return view;
     }
 
@@ -146,7 +147,8 @@ const TabCase tabCases[] = {
      1,
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
-    {"Preferences", 2, {"Camera", "Settings", "Open at login", "Read Settings", "Push Settings", "Profile"}},
+    {"Preferences", 2,
+     {"Camera", "Settings", "Camera profile", "Open at login", "Read Settings", "Push Settings", "Profile"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tabs, KeyboardAndScreenReader, ::testing::ValuesIn(tabCases),

@@ -1,3 +1,4 @@
+#include "support/EventLoop.h"
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
 
@@ -37,10 +38,10 @@ TEST_P(NoControlsLine, SaysWhyTheControlsAreGreyed)
     }
     start();
     select(QStringLiteral("line-1"));
-    SettingsView view(*manager, *userSettings);
+    SettingsView view(*manager, *settings);
     view.show();
     view.tabs()->button(c.tab)->click();
-    viewtest::settle();
+    eventloop::settle();
 
     const QString expected = QString::fromUtf8(c.expected);
     EXPECT_EQ(view.noControlsLine()->isVisible(), !expected.isEmpty());

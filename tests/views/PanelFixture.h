@@ -2,7 +2,7 @@
 
 #include "OpenedCamera.h"
 #include "PanelFinder.h"
-#include "support/EventLoop.h"
+#include "ViewTestSupport.h"
 #include "support/TestCameras.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ protected:
         EXPECT_EQ(sent[0].value, c.sent);
         EXPECT_TRUE(sent[0].accepted);
 
-        eventloop::settle();
+        viewtest::settle();
         c.afterRefresh(find());
         EXPECT_EQ(TestCameras::sets(*opened.camera).size(), 1u) << "the refresh wrote back";
     }

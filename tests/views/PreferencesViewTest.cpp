@@ -4,7 +4,6 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
-#include "support/EventLoop.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,7 +71,7 @@ TEST_P(PreferencesRates, ChoosingAnItemStoresItsPeriodAndLeavesTheOtherPicker)
 
     chosen->setCurrentIndex(c.item);
     emit chosen->activated(c.item);
-    eventloop::settle();
+    viewtest::settle();
 
     const auto& changed = c.push ? settings->writeRate : settings->readRate;
     const auto& unchanged = c.push ? settings->readRate : settings->writeRate;
@@ -101,7 +100,7 @@ TEST_F(PreferencesViewTest, ShowsStoredValuesAndChangesMadeElsewhere)
 
     settings->writeRate.set(RefreshSettingsRate::twoSeconds);
     settings->openAtLogin.set(false);
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Second");
     EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
@@ -111,7 +110,7 @@ TEST_F(PreferencesViewTest, OpenAtLoginIsStoredWhenTheLoginItemIsRegistered)
 {
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_TRUE(settings->openAtLogin.get());
     EXPECT_TRUE(view->openAtLoginSwitch()->isChecked());
@@ -123,7 +122,7 @@ TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShow
     loginItems.accept = false;
     show();
     QTest::mouseClick(view->openAtLoginSwitch(), Qt::LeftButton);
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_FALSE(reopenedStore().contains("login"));
     EXPECT_EQ(view->openAtLoginSwitch()->isChecked(), settings->openAtLogin.get());

@@ -2,7 +2,6 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
-#include "support/EventLoop.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -33,7 +32,7 @@ protected:
             select(QString::fromLatin1(camera));
         selector = std::make_unique<ProfileSelector>(*manager, *profileManager);
         selector->show();
-        eventloop::settle();
+        viewtest::settle();
         cameras[0]->clearLog();
         return *selector;
     }
@@ -47,7 +46,7 @@ protected:
     void press(const char* text, QWidget* root = nullptr)
     {
         QTest::mouseClick(button(root ? root : selector.get(), text), Qt::LeftButton);
-        eventloop::settle();
+        viewtest::settle();
     }
     // Chooses a picker row as the user does; row 0 is "Camera Default", row 1 the separator.
     void choose(int row)
@@ -55,7 +54,7 @@ protected:
         auto* picker = selector->picker();
         picker->setCurrentIndex(row);
         emit picker->activated(row);
-        eventloop::settle();
+        viewtest::settle();
     }
     QStringList pickerTexts() const
     {
@@ -138,7 +137,7 @@ TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)
     if (c.row >= 0)
         choose(c.row);
     manager->setSelectedDevice(c.camera ? device(QString::fromLatin1(c.camera)) : nullptr);
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(selector->isEnabled(), c.group);
     EXPECT_EQ(selector->nameField()->isEnabled(), c.group);
@@ -261,7 +260,7 @@ TEST_F(ProfileSelectorTest, CancelKeepsTheTypedNameForTheNextOpening)
 
     // Escape ends the sheet as "Cancel" does.
     QTest::keyClick(selector->nameField(), Qt::Key_Escape);
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_FALSE(selector->showAddProfile());
     press("Save Profile");
     EXPECT_EQ(selector->nameField()->text(), "Evening");
@@ -274,7 +273,7 @@ TEST_F(ProfileSelectorTest, SheetOpenWhenTheCameraGoesAwayCanStillBeCancelled)
     QTest::keyClicks(selector->nameField(), "Late");
 
     manager->deviceRemoved(cameras[0]->platformDevice());
-    eventloop::settle();
+    viewtest::settle();
     ASSERT_TRUE(selector->sheet()->isVisible());
     EXPECT_FALSE(button(selector->sheet(), "Save")->isEnabled());
     EXPECT_TRUE(button(selector->sheet(), "Cancel")->isEnabled());
@@ -387,7 +386,7 @@ TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
     choose(2);
 
     profileManager->addProfile(QStringLiteral("Later"), settingsWithBrightness(6));
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep", "Later"}));
     EXPECT_EQ(selector->picker()->currentIndex(), 2);

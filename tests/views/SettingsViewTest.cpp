@@ -8,7 +8,6 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
-#include "support/EventLoop.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -47,7 +46,7 @@ protected:
     void pickTab(SettingsView& view, int index)
     {
         QTest::mouseClick(view.tabs()->button(index), Qt::LeftButton);
-        eventloop::settle();
+        viewtest::settle();
     }
 };
 
@@ -112,12 +111,12 @@ TEST_F(SettingsViewTest, KeepsTheTabWhenAnotherCameraIsSelected)
     pickTab(view, 1);
 
     select("plain-b");
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(view.currentView(), 2);
     EXPECT_EQ(kindOf(view.content()), Shown::DisabledAdvanced);
 
     select("uvc-c");
-    eventloop::settle();
+    viewtest::settle();
     EXPECT_EQ(view.currentView(), 2);
     EXPECT_EQ(view.tabs()->selectedIndex(), 1);
     ASSERT_EQ(kindOf(view.content()), Shown::Advanced);
@@ -130,7 +129,7 @@ TEST_F(SettingsViewTest, LivePanelsMoveToTheNewlySelectedCamerasController)
     SettingsView view(*manager, *settings);
 
     select("uvc-c");
-    eventloop::settle();
+    viewtest::settle();
 
     ASSERT_EQ(kindOf(view.content()), Shown::Basic);
     EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-c")->controller.get());
@@ -143,7 +142,7 @@ TEST_F(SettingsViewTest, ReleasesAnUnpluggedCameraAndShowsThePlaceholders)
     std::weak_ptr<CaptureDevice> unplugged = device("uvc-a");
 
     manager->deviceRemoved(cameras[0]->platformDevice());
-    eventloop::settle();
+    viewtest::settle();
 
     EXPECT_EQ(kindOf(view.content()), Shown::DisabledBasic);
     EXPECT_TRUE(unplugged.expired()) << "the settings area kept the unplugged camera alive";

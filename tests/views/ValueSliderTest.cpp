@@ -139,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ValueSlider, ShowsItsValueOnHoverAndWhileDragged)
 {
+    // The digits as the format cases above state them, whatever the machine's locale groups.
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
     ValueSlider slider;
     slider.setUnit(ValueSlider::Unit::kelvin);
     slider.display(2800, 6500, 4600, true, 10);
@@ -150,6 +153,7 @@ TEST(ValueSlider, ShowsItsValueOnHoverAndWhileDragged)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("5000 K")) << "the value rides beside the handle";
     EXPECT_EQ(slider.toolTip(), QStringLiteral("5000 K"));
     slider.setSliderDown(false);
+    QLocale::setDefault(saved);
 }
 
 TEST(ValueSlider, IsFramedTo300By15)

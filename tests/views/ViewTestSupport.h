@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/CameraIoSettle.h"
+#include "support/EventLoop.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGroupBox>
@@ -11,6 +14,13 @@
 
 // Helpers shared by the widget tests: find widgets as a user sees them, in on-screen order.
 namespace viewtest {
+
+// Lets the cameras' I/O threads answer, then the deferred refreshes their answers queue.
+inline void settle()
+{
+    settleCameraIo();
+    eventloop::settle();
+}
 
 template <typename W>
 QList<W*> visibleInOrder(QWidget* root)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/CameraIoSettle.h"
 #include "support/SettingsFixture.h"
 #include "support/TestCameras.h"
 
@@ -47,6 +48,8 @@ protected:
         makeSettings();
         profileManager = std::make_unique<ProfileManager>(*store);
         manager = std::make_unique<DevicesManager>(discovery, *settings);
+        // The cameras are probed on their own threads; the tests start from probed cameras.
+        EXPECT_TRUE(settleCameraIo());
     }
 
     std::shared_ptr<CaptureDevice> device(const QString& uniqueID) const

@@ -50,6 +50,7 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
     // A device with several video functions has several video-control interfaces: the last one
     // listed is kept, and the one it replaces is released.
     std::shared_ptr<UsbInterface> found;
+    int foundNumber = -1;
     for (const uint8_t number : access->matchingInterfaces(kVideoControlInterfaces)) {
         auto interface = access->interface(number);
         if (!interface) {
@@ -58,6 +59,7 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
             return failure(reason, "getInterface(uuid:)", static_cast<int>(interface.error()));
         }
         found = std::move(interface).value();
+        foundNumber = number;
     }
 
     std::optional<UVCDescriptor> descriptor;
@@ -69,7 +71,9 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
         if (access->configurationDescriptor(0, block) != UsbError::Ok)
             std::puts("unable to get config description for config 0 (index)");
         else
-            descriptor = uvcDescriptor(block);
+            // The IDs of the function whose interface is kept: another function's unit and
+            // terminal IDs would address the wrong entities, or none.
+            descriptor = uvcDescriptor(block, foundNumber);
     }
     std::fflush(stdout);
 

@@ -74,6 +74,11 @@ private:
 // A malformed block ends the walk where it breaks, with the IDs found up to there.
 UVCDescriptor uvcDescriptor(std::span<const uint8_t> configurationBlock)
 {
+    return uvcDescriptor(configurationBlock, -1);
+}
+
+UVCDescriptor uvcDescriptor(std::span<const uint8_t> configurationBlock, int interfaceNumberWanted)
+{
     using UVCConstants::DescriptorSubtype;
     UVCDescriptor ids;
 
@@ -98,7 +103,8 @@ UVCDescriptor uvcDescriptor(std::span<const uint8_t> configurationBlock)
         const auto interfaceSubclass = descriptor->byte(6);
         if (!interfaceClass || !interfaceSubclass)
             return ids;
-        if (*interfaceClass == kVideoClass && *interfaceSubclass == kVideoControlSubclass)
+        if (*interfaceClass == kVideoClass && *interfaceSubclass == kVideoControlSubclass
+            && (interfaceNumberWanted < 0 || descriptor->byte(2) == interfaceNumberWanted))
             videoControl = descriptor;
     }
     if (!videoControl)

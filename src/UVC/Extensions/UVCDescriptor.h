@@ -15,3 +15,6 @@ struct UVCDescriptor {
 // first video-control interface's input terminal, processing unit and interface number. The
 // bytes come from a device: the walk never reads outside the block, whatever lengths it says.
 UVCDescriptor uvcDescriptor(std::span<const uint8_t> configurationBlock);
+// The same walk for the video-control interface with this number (a device with several video
+// functions: each function's requests need its own unit and terminal IDs).
+UVCDescriptor uvcDescriptor(std::span<const uint8_t> configurationBlock, int interfaceNumber);

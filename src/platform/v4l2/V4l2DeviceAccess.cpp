@@ -38,8 +38,13 @@ std::vector<uint8_t> V4l2DeviceAccess::matchingInterfaces(const UsbFindInterface
     auto matches = [](uint16_t wanted, uint8_t actual) {
         return wanted == UsbFindInterfaceRequest::kDontCare || wanted == actual;
     };
+    // A node belongs to one video function: only its own video-control interface can be reached
+    // through it, so only that one is listed (a device with two functions would otherwise offer
+    // the other function's interface last, which the node refuses).
     std::vector<uint8_t> numbers;
     for (const auto& info : UsbDescriptorFile::interfaces(m_activeConfiguration)) {
+        if (info.interfaceClass == 14 && info.interfaceSubClass == 1 && info.number != m_videoControlInterface)
+            continue;
         if (matches(request.bInterfaceClass, info.interfaceClass) && matches(request.bInterfaceSubClass, info.interfaceSubClass)
             && matches(request.bInterfaceProtocol, info.interfaceProtocol)
             && matches(request.bAlternateSetting, info.alternateSetting)

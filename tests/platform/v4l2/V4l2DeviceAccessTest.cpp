@@ -137,3 +137,37 @@ TEST(V4l2DeviceAccess, PicksTheActiveConfiguration)
 }
 
 } // namespace
+
+namespace {
+
+// A device with two video functions (the TinyUSB fixture: video-control interfaces 0 and 2): the
+// node of each function lists only its own video-control interface, which it can reach.
+TEST(V4l2DeviceAccess, ANodeListsOnlyItsOwnFunctionsVideoControlInterface)
+{
+    const QJsonObject fixture = [] {
+        QFile file(QStringLiteral(CORVANE_REALCAMS_DIR "/espressif_tinyusb_dual_303a_8000.json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    const QByteArray block = QByteArray::fromHex(fixture.value(QStringLiteral("config_descriptor_hex")).toString().toLatin1());
+    const QByteArray file = descriptorsFile(0x303a, 0x8000, block, 1);
+    for (const uint8_t own : {uint8_t(0), uint8_t(2)}) {
+        auto driver = std::make_shared<FakeV4l2Driver>();
+        auto access = V4l2DeviceAccess::create(QStringLiteral("/dev/video0"),
+                                               UsbDescriptorFile(std::vector<uint8_t>(file.begin(), file.end())), own, 1,
+                                               [&](const QString&, int& error) -> std::unique_ptr<V4l2Ioctl> {
+                                                   error = 0;
+                                                   return std::make_unique<FakeV4l2Ioctl>(driver);
+                                               });
+        ASSERT_TRUE(access);
+        UsbFindInterfaceRequest videoControl;
+        videoControl.bInterfaceClass = 0x0E;
+        videoControl.bInterfaceSubClass = 0x01;
+        const auto listed = access->matchingInterfaces(videoControl);
+        EXPECT_EQ(listed, std::vector<uint8_t>{own});
+        for (const uint8_t number : listed)
+            EXPECT_TRUE(access->interface(number)) << "the listed interface is reachable through the node";
+    }
+}
+
+} // namespace

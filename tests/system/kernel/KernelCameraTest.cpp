@@ -152,7 +152,8 @@ TEST(KernelCamera, ProbeReachesTheCameraAsUvcRequests)
 {
     auto& c = camera();
     ASSERT_TRUE(c.device);
-    c.captureDevice = CaptureDevice::create(*c.device);
+    // Probed at once: this program runs no event loop to take an I/O thread's answers.
+    c.captureDevice = CaptureDevice::create(*c.device, CaptureDevice::Requests::atOnce);
     ASSERT_TRUE(c.captureDevice->hasUVCDevice());
     ASSERT_TRUE(c.captureDevice->controller);
     const UVCDeviceProperties& p = c.captureDevice->uvcDevice->properties;

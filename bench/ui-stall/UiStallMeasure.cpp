@@ -1,0 +1,218 @@
+// Measures how long the window's thread stalls while a slow camera is used: a simulated camera
+// answers every request after 50 ms and lets one control time out; the program chooses it, drags
+// the brightness slider for 3 s and lets the read and push ticks run every 0.5 s. A 5 ms timer on
+// the main thread records the largest gap between its ticks in each phase; the drag's SET_CUR
+// requests to brightness are counted from the camera's log.
+//
+//   corvane_ui_stall [--tick-seconds=N] [--model=FILE]
+//
+// Prints one line per phase: "<phase> longest-stall-ms <n>" (the first, "idle", is the reference:
+// the same timer with nothing to do) and "drag set-cur <n> bound <n>".
+
+#include "model/DevicesManager.h"
+#include "platform/desktop/DefaultsStore.h"
+#include "platform/desktop/LoginItemService.h"
+#include "settings/UserSettings.h"
+#include "simulator/SimulatedCamera.h"
+#include "simulator/SimulatedCameraDiscovery.h"
+#include "views/SettingsView.h"
+#include "views/ValueSlider.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kAnswerMs = 50;
+constexpr int kTimeoutMs = 5000; // the kernel driver's own limit for one control request
+constexpr int kDragMs = 3000;
+
+class NoLoginItems : public LoginItemService {
+public:
+    bool setEnabled(const QString&, bool) override { return true; }
+};
+
+// The largest gap between ticks of a 5 ms timer, since the last reset.
+class StallMeter : public QObject {
+public:
+    StallMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = std::max(m_longest, m_clock.restart());
+        });
+        m_clock.start();
+        m_timer.start(5);
+    }
+    void reset()
+    {
+        m_longest = 0;
+        m_clock.restart();
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop until done() or the deadline.
+bool runUntil(const std::function<bool()>& done, int deadlineMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < deadlineMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void runFor(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+QJsonObject troublesomeModel(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject model = QJsonDocument::fromJson(file.readAll()).object();
+    // Every request slow; the gamma control never answers.
+    QJsonArray controls = model.value(QStringLiteral("controls")).toArray();
+    for (auto entry : controls) {
+        QJsonObject c = entry.toObject();
+        if (c.value(QStringLiteral("name")).toString() == QLatin1String("gamma"))
+            c.insert(QStringLiteral("trouble"), QJsonObject{{QStringLiteral("timeoutMs"), kTimeoutMs}});
+        entry = c;
+    }
+    model.insert(QStringLiteral("controls"), controls);
+    model.insert(QStringLiteral("answerDelayMs"), kAnswerMs);
+    return model;
+}
+
+ValueSlider* brightnessSlider(QWidget& root)
+{
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (label->text() != QLatin1String("Brightness:"))
+            continue;
+        for (QWidget* row = label->parentWidget(); row; row = row->parentWidget()) {
+            const auto sliders = row->findChildren<ValueSlider*>();
+            if (sliders.size() == 1)
+                return sliders.first();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    int tickSeconds = 30;
+    QString modelPath = QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/hd-pro-1080p.json");
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg.startsWith(QLatin1String("--tick-seconds=")))
+            tickSeconds = arg.section(u'=', 1).toInt();
+        else if (arg.startsWith(QLatin1String("--model=")))
+            modelPath = arg.section(u'=', 1);
+    }
+
+    auto created = SimulatedCamera::fromJson(QJsonDocument(troublesomeModel(modelPath)).toJson());
+    if (!created) {
+        std::fprintf(stderr, "cannot build the camera: %s\n", qUtf8Printable(created.error()));
+        return 1;
+    }
+    std::shared_ptr<SimulatedCamera> camera = std::move(created).value();
+
+    QTemporaryDir dir;
+    DefaultsStore store(dir.filePath(QStringLiteral("defaults.ini")));
+    NoLoginItems loginItems;
+    UserSettings settings(store, loginItems);
+    SimulatedCameraDiscovery discovery;
+    discovery.plug(camera);
+
+    StallMeter meter;
+    runFor(100);
+    // The reference: the same timer on a window with nothing to do, on this machine now.
+    meter.reset();
+    runFor(3000);
+    std::printf("idle longest-stall-ms %lld\n", static_cast<long long>(meter.longest()));
+
+    // Choosing the camera: the manager lists it and the user picks it; done when its controls
+    // show.
+    meter.reset();
+    std::unique_ptr<DevicesManager> manager;
+    std::unique_ptr<SettingsView> view;
+    QTimer::singleShot(0, &app, [&] {
+        manager = std::make_unique<DevicesManager>(discovery, settings);
+        view = std::make_unique<SettingsView>(*manager, settings);
+        view->resize(480, 400);
+        view->show();
+        manager->setSelectedDevice(manager->devices.get().value(0));
+    });
+    const bool chosen = runUntil(
+        [&] {
+            auto* slider = view ? brightnessSlider(*view) : nullptr;
+            return slider && slider->isEnabled();
+        },
+        60000);
+    std::printf("choose longest-stall-ms %lld%s\n", static_cast<long long>(meter.longest()),
+                chosen ? "" : " (controls never appeared)");
+    if (!chosen)
+        return 1;
+
+    // A 3 s drag across the slider, one step every 16 ms as a mouse drag delivers them.
+    ValueSlider* slider = brightnessSlider(*view);
+    camera->clearLog();
+    meter.reset();
+    QElapsedTimer drag;
+    drag.start();
+    slider->setSliderDown(true);
+    int position = slider->minimum();
+    while (drag.elapsed() < kDragMs) {
+        position = position >= slider->maximum() ? slider->minimum() : position + 1;
+        slider->setValue(position);
+        runFor(16);
+    }
+    slider->setSliderDown(false);
+    const qint64 dragStall = meter.longest();
+    const int leftAt = slider->value();
+    // Let the last value reach the camera.
+    runFor(2000);
+    int setCur = 0;
+    for (const auto& r : camera->requestLog())
+        setCur += r.bRequest == 0x01 && r.selector() == 0x02 ? 1 : 0;
+    const auto held = camera->currentValue(static_cast<uint8_t>(camera->processingUnitID()), 0x02);
+    std::printf("drag longest-stall-ms %lld\n", static_cast<long long>(dragStall));
+    std::printf("drag set-cur %d bound %d camera-ends-at-left-value %s\n", setCur, kDragMs / kAnswerMs + 2,
+                held && *held == leftAt ? "yes" : "no");
+
+    // The read and push ticks every 0.5 s.
+    settings.readRate.set(RefreshSettingsRate::halfSecond);
+    settings.writeRate.set(RefreshSettingsRate::halfSecond);
+    meter.reset();
+    runFor(tickSeconds * 1000);
+    std::printf("ticks %ds longest-stall-ms %lld\n", tickSeconds, static_cast<long long>(meter.longest()));
+    settings.readRate.set(RefreshSettingsRate::disabled);
+    settings.writeRate.set(RefreshSettingsRate::disabled);
+
+    view.reset();
+    manager.reset();
+    return 0;
+}
