@@ -551,6 +551,12 @@ int SimulatedCamera::interfacesCreated() const
     return d->created;
 }
 
+void SimulatedCamera::clearInjectedFaults()
+{
+    std::lock_guard lock(d->mutex);
+    d->faultRules.clear();
+}
+
 int SimulatedCamera::requestsInFlight() const
 {
     std::lock_guard lock(d->mutex);

@@ -117,6 +117,7 @@ public:
     enum class Fault { Delay, Timeout, ShortAnswer };
     void injectFault(Fault fault, uint8_t bRequest, uint8_t unit, uint8_t selector,
                      std::chrono::milliseconds wait = std::chrono::milliseconds(0), int count = -1);
+    void clearInjectedFaults(); // every injectFault rule ends, spent or not (a model file's too)
     // Requests that are being answered now (a test waits for a request to be in flight).
     int requestsInFlight() const;
 

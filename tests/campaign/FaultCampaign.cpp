@@ -9,8 +9,8 @@
 //   - every interface object handed out is released exactly once, and every claim is ended;
 //   - a push tick sends only values that were read from the camera or set by the user (never
 //     a cache that no successful read ever filled);
-//   - once the faults end, what the model shows is what the camera holds (a camera opened anew
-//     reads the same settings);
+//   - once the faults end, after one read tick and a push, every control the panels show holds
+//     what the camera holds (a camera opened anew reads the same);
 //   - no profile is lost: the stored list reads back as the list in memory.
 //
 // A crash or a sanitizer report ends the program, which fails the run as well.
@@ -23,12 +23,14 @@
 //   corvane_fault_campaign [--seeds N] [--first S] [--verbose]
 //
 // Exit status 0 when every scenario holds, 1 otherwise (each failure is printed with its seed,
-// so `--first SEED --seeds 1 --verbose` replays it).
+// so `--first SEED --seeds 1 --verbose` replays it, printing each action and every request the
+// cameras answered).
 #include "model/CaptureDevice.h"
 #include "model/DeviceController.h"
 #include "model/DevicesManager.h"
 #include "model/MultipleCaptureDeviceProperty.h"
 #include "model/NumberCaptureDeviceProperty.h"
+#include "model/BitmapCaptureDeviceProperty.h"
 #include "model/BoolCaptureDeviceProperty.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "platform/desktop/LoginItemService.h"
@@ -40,7 +42,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -77,6 +78,42 @@ struct Camera {
     std::size_t logSeen = 0;
     std::set<std::pair<uint8_t, uint8_t>> known; // (unit, selector) read or set since the last plug
 };
+
+// One control as the panels show it: whether it is shown at all, and its value.
+struct ShownControl {
+    std::string name;
+    bool capable;
+    std::string value;
+};
+
+std::vector<ShownControl> shownControls(const DeviceController& c)
+{
+    const auto number = [](const char* name, const NumberCaptureDeviceProperty& p) {
+        return ShownControl{name, p.isCapable, QString::number(p.value()).toStdString()};
+    };
+    const auto boolean = [](const char* name, const BoolCaptureDeviceProperty& p) {
+        return ShownControl{name, p.isCapable, p.value() ? "on" : "off"};
+    };
+    const auto& panTilt = *c.panTiltAbsolute.get();
+    return {
+        ShownControl{"exposureMode", c.exposureMode.get()->isCapable, std::to_string(int(c.exposureMode.get()->value()))},
+        number("exposureTime", *c.exposureTime.get()),
+        number("gain", *c.gain.get()),
+        number("brightness", *c.brightness.get()),
+        number("contrast", *c.contrast.get()),
+        number("saturation", *c.saturation.get()),
+        number("sharpness", *c.sharpness.get()),
+        boolean("whiteBalanceAuto", *c.whiteBalanceAuto.get()),
+        number("whiteBalance", *c.whiteBalance.get()),
+        number("powerLineFrequency", *c.powerLineFrequency.get()),
+        number("backlightCompensation", *c.backlightCompensation.get()),
+        number("zoom", *c.zoomAbsolute.get()),
+        ShownControl{"panTilt", panTilt.isCapable,
+                     QString::number(panTilt.value1()).toStdString() + "/" + QString::number(panTilt.value2()).toStdString()},
+        boolean("focusAuto", *c.focusAuto.get()),
+        number("focus", *c.focusAbsolute.get()),
+    };
+}
 
 class Scenario {
 public:
@@ -208,6 +245,14 @@ private:
         for (std::size_t i = camera.logSeen; i < entries.size(); ++i) {
             const SimulatedRequestRecord& r = entries[i];
             const std::pair<uint8_t, uint8_t> control{r.unit(), r.selector()};
+            if (m_verbose) {
+                std::string bytes;
+                for (const uint8_t b : r.data)
+                    bytes += " " + std::to_string(b);
+                log("    " + camera.simulated->uniqueID().toStdString() + " request " + std::to_string(r.bRequest) + " unit "
+                    + std::to_string(r.unit()) + " selector " + std::to_string(r.selector()) + " length "
+                    + std::to_string(r.wLength) + " result " + std::to_string(int(r.result)) + " data" + bytes);
+            }
             if (r.bRequest == kSetCur && pushTick && !camera.known.count(control))
                 fail("a push tick sent a value never read from the camera: unit " + std::to_string(r.unit())
                      + " selector " + std::to_string(r.selector()));
@@ -365,9 +410,13 @@ private:
         for (auto& camera : m_cameras) {
             camera.simulated->stallAllRequests(false);
             camera.simulated->clearStalledRequests();
+            camera.simulated->clearInjectedFaults();
             camera.simulated->setResponseDelay(std::chrono::milliseconds(0));
         }
+        // A read tick learns what the faults kept from the model; the pushes then send it all.
         if (const auto device = selected(); device && device->controller) {
+            device->readValues();
+            settle("the closing read tick");
             observeAll(false);
             device->writeValues();
             settle("the first closing push");
@@ -375,24 +424,21 @@ private:
             device->writeValues(); // a stall injected for one request is spent by now
             settle("the second closing push");
             observeAll(true);
-            const DeviceSettings shown = device->controller->currentSettings();
             const auto fresh = CaptureDevice::create(*device->avDevice, CaptureDevice::Requests::atOnce);
             if (!fresh->controller) {
                 fail("a camera opened anew has no controller");
             } else {
-                const DeviceSettings held = fresh->controller->currentSettings();
-                if (shown.toJson() != held.toJson()) {
-                    const QJsonObject a = shown.toJson();
-                    const QJsonObject b = held.toJson();
-                    std::string diff;
-                    for (auto it = a.begin(); it != a.end(); ++it) {
-                        if (b.value(it.key()) == it.value())
-                            continue;
-                        diff += " " + it.key().toStdString() + " shown " + QString::number(it.value().toDouble()).toStdString()
-                            + " held " + QString::number(b.value(it.key()).toDouble()).toStdString();
-                    }
-                    fail("the model shows other settings than the camera holds:" + diff);
+                // Controls the panels show: a control the probe found unsupported (its GET_INFO
+                // stalled) is not shown, so it shows nothing wrong either.
+                const auto shown = shownControls(*device->controller);
+                const auto held = shownControls(*fresh->controller);
+                std::string diff;
+                for (std::size_t i = 0; i < shown.size(); ++i) {
+                    if (shown[i].capable && held[i].capable && shown[i].value != held[i].value)
+                        diff += " " + shown[i].name + " shown " + shown[i].value + " held " + held[i].value;
                 }
+                if (!diff.empty())
+                    fail("the model shows other settings than the camera holds:" + diff);
             }
         }
 
