@@ -17,11 +17,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The whole suite (with the short fuzz runs and the fault campaign's fixed seeds), then the whole
+# suite again under ASan + LSan + UBSan in a build folder of its own.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
-# The whole suite again under ASan + LSan + UBSan in its own build folder. Not yet part of
-# `make test`: its first complete run (and the suppressions it needs) is still to be recorded.
+# The sanitizer half of `make test` alone.
 test-sanitizers: deps
 	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
