@@ -1,21 +1,40 @@
 #include "platform/desktop/DefaultsStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMetaType>
+#include <QThread>
 
+#include <cerrno>
 #include <utility>
+
+#include <sys/file.h>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcDefaults, "corvane.desktop.defaults")
 
-// Long enough to outlast another program's whole read-modify-write of a small file, short enough
-// that a lock left by a program that died is not waited on for long (QLockFile also takes over a
-// lock whose owner is gone).
+// Long enough to outlast another program's whole read-modify-write of a small file.
 constexpr int kLockWaitMs = 5000;
+
+// Waits (up to kLockWaitMs) for an exclusive advisory lock on the open file. The kernel drops the
+// lock when the file is closed or its holder ends in any way, killed in the middle of a save
+// too, so no program ever waits out a lock left behind by one that died (a lock file holding a
+// process id can be left empty by a kill, and is then taken for a live lock until it ages).
+bool lockExclusively(QFile& file)
+{
+    const QDeadlineTimer deadline(kLockWaitMs);
+    for (;;) {
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
 
 std::unique_ptr<DefaultsStore>& standardStore()
 {
@@ -241,10 +260,17 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
 {
     // The first write of a new user's settings makes the folder; the lock file needs it first.
     QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
-    // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile
-    // is not re-entrant.
-    QLockFile lock(m_settings->fileName() + QStringLiteral(".update-lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
+    // Not QSettings' own "<file>.lock", which it takes inside sync().
+    QFile lockFile(m_settings->fileName() + QStringLiteral(".update-lock"));
+    if (!lockFile.open(QIODevice::ReadWrite)) {
+        // Nothing can be made beside the settings, by this program or any other, so there is
+        // nobody to keep out. The change holds for this run; its writes say why they fail.
+        qCWarning(lcDefaults).noquote() << "cannot make the lock file" << lockFile.fileName() << ":" << lockFile.errorString();
+        m_settings->sync();
+        change();
+        return writeThrough();
+    }
+    if (!lockExclusively(lockFile)) {
         qCWarning(lcDefaults).noquote() << "cannot lock" << m_settings->fileName() << "for an update; nothing changed";
         return false;
     }
@@ -256,5 +282,5 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
         qCWarning(lcDefaults).noquote() << "cannot write" << m_settings->fileName();
         return false;
     }
-    return true;
+    return true; // closing the lock file releases the lock
 }

@@ -62,8 +62,10 @@ public:
     // beside the file the whole time. A value that holds a whole list (the profiles) is rewritten
     // whole, so two programs sharing the file (the application and corvanectl) must each start
     // from what the other last wrote, or one would put back a list without the other's change.
-    // False, with `change` not run, when the lock cannot be taken; false after running it when
-    // the file could not be written.
+    // False, with `change` not run, when another program holds the lock for longer than a
+    // read-modify-write takes; false after running it when the file could not be written. Where
+    // no lock can be made at all (a folder that cannot be written) `change` runs unlocked: it
+    // then holds for this run only, and the store's writeFailure says why.
     bool updateExclusively(const std::function<void()>& change);
 
 private:
