@@ -66,6 +66,11 @@ public:
         }
         return takeErrno(m_in);
     }
+    int requestBuffers(v4l2_requestbuffers& request) override
+    {
+        request.count = 0;
+        return takeErrno(m_in);
+    }
 
 private:
     FuzzInput& m_in;
