@@ -1,9 +1,10 @@
 # The two commands a new machine needs: `make run` and `make test`. Both install what is
 # missing first (tools/install-deps.sh, as root or through sudo).
 BUILD_DIR ?= build
+SANITIZER_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz package clean
+.PHONY: all deps configure build test test-sanitizers run bench fuzz package clean
 
 all: build
 
@@ -16,8 +17,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The whole suite (with the short fuzz runs and the fault campaign's fixed seeds), then the whole
+# suite again under ASan + LSan + UBSan in a build folder of its own.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
+
+# The sanitizer half of `make test` alone.
+test-sanitizers: deps
+	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
 run: build
 	tools/run.sh $(BUILD_DIR)
@@ -30,4 +38,4 @@ package: build
 	cmake --build $(BUILD_DIR) --target package
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZER_BUILD_DIR)

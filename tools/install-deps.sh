@@ -27,8 +27,9 @@ packages=(
   qemu-system-x86 busybox-static cpio kmod xz-utils v4l-utils udev
   # translations (lrelease at build time), the Debian package and its checks
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools dpkg-dev lintian appstream
-  # sanitizer runtime for the fuzz target
-  libclang-rt-14-dev
+  # the libFuzzer targets: clang (in the toolchain above) with its fuzzer and sanitizer runtime;
+  # llvm-symbolizer turns the addresses of a fuzzer's or the sanitizer build's report into lines
+  libclang-rt-14-dev llvm
 )
 
 missing=()

@@ -95,20 +95,10 @@ void CaptureDevice::readValues()
     if (!controller || m_reading)
         return;
     m_reading = true;
-    // The three settings a camera may change by itself, through its automatic modes.
-    auto exposureTime = controller->exposureTime.get();
-    auto whiteBalance = controller->whiteBalance.get();
-    auto focusAbsolute = controller->focusAbsolute.get();
-    controller->request(
-        [exposureTime, whiteBalance, focusAbsolute] {
-            exposureTime->read();
-            whiteBalance->read();
-            focusAbsolute->read();
-        },
-        [this] {
-            m_reading = false;
-            emit controller->objectWillChange();
-        });
+    controller->readValues([this] {
+        m_reading = false;
+        emit controller->objectWillChange();
+    });
 }
 
 void CaptureDevice::writeValues()

@@ -56,8 +56,8 @@ public:
     // The camera's requests time out (never for requests that run at once: their caller sees it).
     bool notResponding() const;
     bool hasUVCDevice() const;
-    // Re-reads exposure time, white balance and focus, then emits the controller's
-    // objectWillChange once so that the views show what was read. Nothing without a controller,
+    // Re-reads exposure time, white balance and focus (and any value the camera never gave), then
+    // emits the controller's objectWillChange once so that the views show what was read. Nothing without a controller,
     // and nothing while the previous re-read is still under way (a tick is skipped, not queued).
     void readValues();
     // Sends every known setting again; skipped likewise while the previous push is under way.

@@ -116,6 +116,33 @@ struct DeviceController::Snapshot {
         focusAbsolute->setValue(s.focus);
     }
 
+    // The three settings a camera may change by itself, through its automatic modes, and every
+    // supported control whose value the camera never gave (its first read failed, the camera was
+    // busy or slow): asked again on each re-read, so that once the camera answers the panels show
+    // its value rather than a cache no read filled, and the next push may send it.
+    void readValues() const
+    {
+        exposureTime->read();
+        whiteBalance->read();
+        focusAbsolute->read();
+        const auto askIfNeverRead = [](const auto& property) {
+            if (property->control->isCapable && !property->control->hasKnownValue)
+                property->control->readCurrent();
+        };
+        askIfNeverRead(exposureMode);
+        askIfNeverRead(gain);
+        askIfNeverRead(brightness);
+        askIfNeverRead(contrast);
+        askIfNeverRead(saturation);
+        askIfNeverRead(sharpness);
+        askIfNeverRead(whiteBalanceAuto);
+        askIfNeverRead(powerLineFrequency);
+        askIfNeverRead(backlightCompensation);
+        askIfNeverRead(zoomAbsolute);
+        askIfNeverRead(panTiltAbsolute);
+        askIfNeverRead(focusAuto);
+    }
+
     void resetToDefaults() const
     {
         exposureMode->reset();
@@ -166,6 +193,11 @@ void DeviceController::request(std::function<void()> requests, std::function<voi
 void DeviceController::writeValues(std::function<void()> then)
 {
     request([passes = snapshot()] { passes.writeValues(); }, std::move(then));
+}
+
+void DeviceController::readValues(std::function<void()> then)
+{
+    request([passes = snapshot()] { passes.readValues(); }, std::move(then));
 }
 
 void DeviceController::apply(const DeviceSettings& settings, std::function<void()> then)

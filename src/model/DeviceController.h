@@ -67,6 +67,9 @@ public:
     // one of the same key still waiting for its turn.
     void request(std::function<void()> requests, std::function<void()> then = {}, CameraIoThread::Key key = {});
 
+    // Re-reads exposure time, white balance and focus, which a camera changes by itself, and every
+    // supported value the camera has never given; no announcement.
+    void readValues(std::function<void()> then = {});
     // Sends every value known to be the camera's again (one request per property, two for
     // pan/tilt); a value never read nor set is not sent.
     void writeValues(std::function<void()> then = {});

@@ -39,6 +39,39 @@ qsizetype ProfileManager::indexOf(const Profile& profile) const
     return profiles.get().indexOf(profile);
 }
 
+// The row the user chose, checked against the stored list as it is now: another program may
+// have changed the list since the row was shown, and then nothing is changed.
+bool ProfileManager::holds(const QList<Profile>& list, qsizetype position, const Profile& profile)
+{
+    return position >= 0 && position < list.size() && list[position] == profile;
+}
+
+bool ProfileManager::deleteProfileAt(qsizetype position, const Profile& profile)
+{
+    bool done = false;
+    changeStoredList([&](QList<Profile>& list) {
+        if (!holds(list, position, profile))
+            return false;
+        list.removeAt(position);
+        done = true;
+        return true;
+    });
+    return done;
+}
+
+bool ProfileManager::updateProfileAt(qsizetype position, const Profile& profile, const DeviceSettings& settings)
+{
+    bool done = false;
+    changeStoredList([&](QList<Profile>& list) {
+        if (!holds(list, position, profile))
+            return false;
+        list[position] = Profile(profile.name, settings);
+        done = true;
+        return true;
+    });
+    return done;
+}
+
 void ProfileManager::addProfile(const QString& name, const DeviceSettings& settings)
 {
     changeStoredList([&](QList<Profile>& list) {
@@ -127,31 +160,51 @@ void ProfileManager::saveProfiles()
     const auto data = Profile::encodeList(profiles.get());
     if (!data)
         return;
-    if (m_unreadableValueStored)
-        backUpUnreadableValue();
+    // The unreadable value stays where it is until a copy of it is safely kept.
+    if (m_unreadableValueStored && !backUpUnreadableValue())
+        return;
     m_store.setData(key(kProfilesKey), *data);
 }
 
+QString ProfileManager::backupKey(int number)
+{
+    const QString first = key(kBackupKey);
+    return number <= 1 ? first : first + QLatin1Char('.') + QString::number(number);
+}
+
 // Losing every profile because one byte of the stored list went bad is not acceptable, so the
-// value that could not be read is kept, as it was stored, under the backup key. The first
-// backup is the one kept: it holds the oldest list nobody could read, which is the one most
-// likely to contain the user's profiles; a later unreadable value is what went wrong after it.
-// An empty value holds no profiles and needs no backup.
-void ProfileManager::backUpUnreadableValue()
+// value that could not be read is kept, as it was stored, under a backup key of its own. No
+// backup is ever replaced: each may be the only copy of lists the user wants back, and an
+// unreadable value found at a later start (a second damage, a downgrade, a hand edit) is just
+// as much the user's. The same value found again (the damage survived another start) is not
+// stored twice. An empty value holds no profiles and needs no backup.
+bool ProfileManager::backUpUnreadableValue()
 {
     m_unreadableValueStored = false;
     const QVariant unreadable = m_store.object(key(kProfilesKey));
     const bool empty = (unreadable.typeId() == QMetaType::QByteArray && unreadable.toByteArray().isEmpty())
         || (unreadable.typeId() == QMetaType::QString && unreadable.toString().isEmpty());
     if (!unreadable.isValid() || empty)
-        return;
-    const QString backupKey = key(kBackupKey);
-    if (m_store.contains(backupKey)) {
-        qCWarning(lcProfiles).noquote()
-            << "The stored profile list could not be read and is replaced; an earlier unreadable list is kept under"
-            << backupKey;
-        return;
+        return true;
+    int number = 1;
+    for (; m_store.contains(backupKey(number)); ++number) {
+        const QVariant kept = m_store.object(backupKey(number));
+        if (kept.typeId() == unreadable.typeId() && kept == unreadable) {
+            qCWarning(lcProfiles).noquote() << "The stored profile list could not be read and is replaced; the same"
+                                            << "list is already kept under" << backupKey(number);
+            return true;
+        }
     }
-    m_store.setObject(backupKey, unreadable);
-    qCWarning(lcProfiles).noquote() << "The stored profile list could not be read; it is kept under" << backupKey;
+    const QString target = backupKey(number);
+    if (!m_store.setObject(target, unreadable)) {
+        qCWarning(lcProfiles).noquote() << "The stored profile list could not be read, and keeping it under" << target
+                                        << "failed; it is not replaced";
+        // The store keeps a failed write in memory; taken back, so that the next save tries
+        // again instead of finding the copy "already kept".
+        m_store.remove(target);
+        m_unreadableValueStored = true;
+        return false;
+    }
+    qCWarning(lcProfiles).noquote() << "The stored profile list could not be read; it is kept under" << target;
+    return true;
 }

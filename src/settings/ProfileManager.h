@@ -23,13 +23,17 @@
 // made from outside.
 //
 // A stored list that cannot be read leaves the list empty. Before the first save replaces such
-// a value it is copied to "profiles.backup", so the user's profiles can still be recovered;
-// an earlier backup is never replaced (see saveProfiles()).
+// a value it is copied to a backup key, so the user's profiles can still be recovered: the
+// first to "profiles.backup", each later distinct one to "profiles.backup.2", ".3", ...; a
+// backup is never replaced and a value already kept is not stored twice (see saveProfiles()).
 class ProfileManager : public ObservableObject {
     Q_OBJECT
 public:
     static constexpr const char* kProfilesKey = "profiles";
     static constexpr const char* kBackupKey = "profiles.backup";
+
+    // Where the n-th distinct unreadable list is kept (n from 1): kBackupKey, then kBackupKey.n.
+    static QString backupKey(int number);
 
     // Loads the list from the store; writes nothing.
     explicit ProfileManager(DefaultsStore& store, QObject* parent = nullptr);
@@ -45,6 +49,11 @@ public:
     void deleteProfile(const Profile& profile);
     // Replaces the first profile of that name in place with a user profile holding settings.
     void updateProfile(const Profile& profile, const DeviceSettings& settings);
+    // The same at the position the user chose, so that of two profiles with one name the chosen
+    // one changes. Only when that position still holds a profile of the given name: otherwise
+    // the list moved under the choice, and nothing changes (false).
+    bool deleteProfileAt(qsizetype position, const Profile& profile);
+    bool updateProfileAt(qsizetype position, const Profile& profile, const DeviceSettings& settings);
     // Writes the whole list. Nothing is written when the list has no JSON form.
     void saveProfiles();
 
@@ -58,11 +67,12 @@ public:
 
 private:
     qsizetype indexOf(const Profile& profile) const;
+    static bool holds(const QList<Profile>& list, qsizetype position, const Profile& profile);
     // Runs `change` over the freshly stored list (or the held one, when the stored value cannot
     // be read); when it reports a change, the result is published and saved.
     void changeStoredList(const std::function<bool(QList<Profile>&)>& change);
     void publishIfDifferent(QList<Profile> list);
-    void backUpUnreadableValue();
+    bool backUpUnreadableValue();
 
     DefaultsStore& m_store;
     // Set when loading found a stored value that is not a readable list; cleared once the value

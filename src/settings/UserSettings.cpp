@@ -49,12 +49,20 @@ void UserSettings::writeBackOpenAtLogin(bool enabled)
     if (m_restoringOpenAtLogin)
         return;
     if (m_loginItems.setEnabled(helperBundleIdentifier(), enabled)) {
-        m_acceptedOpenAtLogin = enabled;
-        m_store.setBool(key(kLoginKey), enabled);
-        return;
+        if (m_store.setBool(key(kLoginKey), enabled)) {
+            m_acceptedOpenAtLogin = enabled;
+            return;
+        }
+        // The next start would read the old "login" and show a switch that disagrees with the
+        // desktop's autostart entry, so a change that cannot be stored is undone and refused.
+        qCWarning(lcUserSettings).noquote() << "The login item change could not be stored; it is undone";
+        m_loginItems.setEnabled(helperBundleIdentifier(), m_acceptedOpenAtLogin);
+        // The store keeps the failed write in memory and would save it if it could later on.
+        m_store.setBool(key(kLoginKey), m_acceptedOpenAtLogin);
+    } else {
+        qCWarning(lcUserSettings).noquote() << "The login item" << helperBundleIdentifier() << "could not be"
+                                            << (enabled ? "registered" : "unregistered");
     }
-    qCWarning(lcUserSettings).noquote() << "The login item" << helperBundleIdentifier() << "could not be"
-                                        << (enabled ? "registered" : "unregistered");
     // Leaving the switch in a position the desktop does not follow would tell the user the
     // launcher starts at login when it does not (or the other way round).
     if (enabled == m_acceptedOpenAtLogin)

@@ -21,8 +21,9 @@
 // Each property announces an assignment (objectWillChange, then its subscribers with the new
 // value, also when it equals the old one) before it holds the value; the write-back follows.
 // Assigning openAtLogin also registers or unregisters the login launcher. When the login-item
-// service refuses, the property goes back to its previous value, announcing that too, so a
-// switch showing it springs back; "login" keeps what it held.
+// service refuses, or the store cannot keep the new "login", the property goes back to its
+// previous value, announcing that too, so a switch showing it springs back; "login" and the
+// registration keep what they held.
 class UserSettings : public ObservableObject {
     Q_OBJECT
 public:

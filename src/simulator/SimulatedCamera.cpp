@@ -123,6 +123,7 @@ struct SimulatedCamera::State {
     int opens = 0;
     int closes = 0;
     int released = 0;
+    int created = 0;
     std::shared_ptr<const SimulatedDeviceHandle> handle;
     mutable SyntheticPicture picture;
 
@@ -365,6 +366,10 @@ PlatformCaptureDevice SimulatedCamera::platformDevice()
 
 std::shared_ptr<UsbInterface> SimulatedCamera::createInterface(uint8_t interfaceNumber)
 {
+    {
+        std::lock_guard lock(d->mutex);
+        ++d->created;
+    }
     return std::make_shared<SimulatedUsbInterface>(weak_from_this(), interfaceNumber);
 }
 
@@ -532,6 +537,24 @@ int SimulatedCamera::interfacesReleased() const
 {
     std::lock_guard lock(d->mutex);
     return d->released;
+}
+
+void SimulatedCamera::clearStalledRequests()
+{
+    std::lock_guard lock(d->mutex);
+    d->stallRules.clear();
+}
+
+int SimulatedCamera::interfacesCreated() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->created;
+}
+
+void SimulatedCamera::clearInjectedFaults()
+{
+    std::lock_guard lock(d->mutex);
+    d->faultRules.clear();
 }
 
 int SimulatedCamera::requestsInFlight() const

@@ -97,6 +97,7 @@ public:
     // selector stall (count < 0: all of them, from now on). A response delay blocks the caller
     // before every answer, as a slow camera blocks a synchronous transfer.
     void stallRequest(uint8_t bRequest, uint8_t unit, uint8_t selector, int count = -1);
+    void clearStalledRequests(); // every stallRequest rule ends, spent or not
     void stallAllRequests(bool stall); // as if unplugged
     // Answers `requests` more requests, then stalls every one after, as a camera pulled out in
     // the middle of a run of requests.
@@ -116,12 +117,14 @@ public:
     enum class Fault { Delay, Timeout, ShortAnswer };
     void injectFault(Fault fault, uint8_t bRequest, uint8_t unit, uint8_t selector,
                      std::chrono::milliseconds wait = std::chrono::milliseconds(0), int count = -1);
+    void clearInjectedFaults(); // every injectFault rule ends, spent or not (a model file's too)
     // Requests that are being answered now (a test waits for a request to be in flight).
     int requestsInFlight() const;
 
     int openCount() const;
     int closeCount() const;
     int interfacesReleased() const;
+    int interfacesCreated() const; // every interface object handed out must be released once
 
     // What an interface object reports to its camera: a claim (open), its end (close), and the
     // object going away. A claim while another is held answers Busy; a close without one NotOpen.

@@ -86,6 +86,18 @@ struct ControlReader {
     }
 };
 
+// A name from the file as it may appear in a one-line reason: a line break or other control
+// character in it would split the message the user reads.
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph)
+            c = QChar(0xFFFD);
+    }
+    return text;
+}
+
 Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index)
 {
     const QString where = QStringLiteral("control %1").arg(index);
@@ -94,7 +106,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     const QJsonObject object = entry.toObject();
     SimulatedControl control;
     control.name = object.value(QStringLiteral("name")).toString();
-    const QString label = control.name.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(where, control.name);
+    const QString label = control.name.isEmpty() ? where : QStringLiteral("%1 (%2)").arg(where, oneLine(control.name));
 
     const QString type = object.value(QStringLiteral("type")).toString(QStringLiteral("integer"));
     if (type == QLatin1String("integer"))

@@ -1,6 +1,7 @@
 #include "views/ContentView.h"
 
 #include "model/DevicesManager.h"
+#include "platform/desktop/DefaultsStore.h"
 #include "settings/ProfileManager.h"
 #include "views/AccessibleLabel.h"
 #include "views/CameraPreview.h"
@@ -36,6 +37,12 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
 
     m_column = new QVBoxLayout(column);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+
+    m_storeFailureNotice = new QLabel(column);
+    m_storeFailureNotice->setObjectName(QStringLiteral("storeFailureNotice"));
+    m_storeFailureNotice->setWordWrap(true);
+    m_storeFailureNotice->hide();
+    m_column->addWidget(m_storeFailureNotice);
 
     auto* pickerRow = new QHBoxLayout;
     auto* pickerLabel = new QLabel(tr("&Camera"), column);
@@ -73,6 +80,10 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     // sizes they need more height (about 95 at 9 pt), and the box takes what they need.
     m_profileSelector->setFrame(kProfileSelectorSize);
     m_column->addWidget(m_profileSelector, 0, Qt::AlignHCenter);
+
+    // The store publishes its first failure once and keeps it, so the notice appears once.
+    m_storeFailure = DefaultsStore::standard().writeFailure.subscribe(
+        [this](const std::optional<QString>& reason) { showStoreFailure(reason); });
 
     connect(m_picker, &QComboBox::currentIndexChanged, this, &ContentView::pickCamera);
     orderTabs();
@@ -201,4 +212,12 @@ void ContentView::pickCamera(int index)
     if (index < 0 || index >= m_pickerDevices.size())
         return;
     m_manager.setSelectedDevice(m_pickerDevices[index]);
+}
+
+void ContentView::showStoreFailure(const std::optional<QString>& reason)
+{
+    // Preferences and profiles still work for this run; the user must know they will not last.
+    m_storeFailureNotice->setText(reason ? tr("Settings cannot be saved: %1. Changes last only until Corvane quits.").arg(*reason)
+                                         : QString());
+    m_storeFailureNotice->setVisible(reason.has_value());
 }

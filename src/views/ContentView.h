@@ -1,8 +1,11 @@
 #pragma once
 
+#include "foundation/Subscription.h"
+
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class CameraPreview;
 class CaptureDevice;
@@ -14,7 +17,8 @@ class QStackedLayout;
 class QVBoxLayout;
 class SettingsView;
 
-// The main window's content, top to bottom: the camera picker, the selected camera's live
+// The main window's content, top to bottom: a notice while settings cannot be saved, the camera
+// picker, the selected camera's live
 // picture (or a placeholder when none is selected), the settings tabs while a camera is
 // selected, and the profile selector. While it is on screen the manager follows cameras being
 // plugged in and out.
@@ -37,6 +41,8 @@ public:
     CameraPreview* cameraPreview() const { return m_preview; }
     SettingsView* settingsView() const { return m_settingsView; }
     ProfileSelector* profileSelector() const { return m_profileSelector; }
+    // Hidden until the defaults store first fails to save; then it says so and why, and stays.
+    QLabel* storeFailureNotice() const { return m_storeFailureNotice; }
 
     // The placeholder's background: Qt's standard gray, the same in light and dark styles, so
     // the crossed-out camera always reads as "no picture" rather than as part of the window.
@@ -53,6 +59,7 @@ private:
     void refreshPreview(const std::shared_ptr<CaptureDevice>& selected);
     void refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected);
     void pickCamera(int index);
+    void showStoreFailure(const std::optional<QString>& reason);
     void orderTabs();
 
     DevicesManager& m_manager;
@@ -68,4 +75,6 @@ private:
     QList<std::shared_ptr<CaptureDevice>> m_pickerDevices;
     bool m_refreshPending = false;
     bool m_observing = false;
+    QLabel* m_storeFailureNotice = nullptr;
+    Subscription m_storeFailure;
 };

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -145,17 +146,34 @@ void ProfileSelector::refresh()
         m_rows.append(profile);
     }
 
-    // Rows are identified by name; the choice shows on the first row of its name and kind, so a
-    // user profile called "Camera Default" does not show as the built-in row.
-    int shown = -1;
-    if (m_selectedProfile) {
-        for (int row = 0; row < m_rows.size() && shown < 0; ++row) {
-            const auto& candidate = m_rows[row];
-            if (candidate && *candidate == *m_selectedProfile && candidate->isDefault == m_selectedProfile->isDefault)
-                shown = row;
-        }
-    }
-    m_picker->setCurrentIndex(shown);
+    m_picker->setCurrentIndex(rowOfChoice());
+}
+
+// The user profile chosen is the one at the chosen position while that position still holds a
+// profile of its name. Were the list changed elsewhere under the choice, the choice follows its
+// name to the first profile that has it.
+qsizetype ProfileSelector::chosenPosition()
+{
+    if (!m_selectedProfile || m_selectedProfile->isDefault || !m_profileManager)
+        return -1;
+    const QList<Profile>& profiles = m_profileManager->profiles.get();
+    if (m_selectedPosition && *m_selectedPosition < profiles.size() && profiles[*m_selectedPosition] == *m_selectedProfile)
+        return *m_selectedPosition;
+    const qsizetype position = profiles.indexOf(*m_selectedProfile);
+    m_selectedPosition = position >= 0 ? std::optional<qsizetype>(position) : std::nullopt;
+    return position;
+}
+
+int ProfileSelector::rowOfChoice()
+{
+    if (!m_selectedProfile)
+        return -1;
+    // "Camera Default" is the first row; a user profile called "Camera Default" is not it.
+    if (m_selectedProfile->isDefault)
+        return 0;
+    constexpr int firstProfileRow = 2;
+    const qsizetype position = chosenPosition();
+    return position >= 0 ? int(position) + firstProfileRow : -1;
 }
 
 void ProfileSelector::setShowAddProfile(bool show)
@@ -171,8 +189,11 @@ void ProfileSelector::setShowAddProfile(bool show)
 
 void ProfileSelector::chooseRow(int row)
 {
-    if (row >= 0 && row < m_rows.size() && m_rows[row])
+    constexpr int firstProfileRow = 2;
+    if (row >= 0 && row < m_rows.size() && m_rows[row]) {
         m_selectedProfile = m_rows[row];
+        m_selectedPosition = row >= firstProfileRow ? std::optional<qsizetype>(row - firstProfileRow) : std::nullopt;
+    }
     refresh();
 }
 
@@ -188,8 +209,11 @@ void ProfileSelector::updateProfile()
     const auto& device = m_devicesManager->selectedDevice();
     if (!device || !device->controller)
         return;
+    const qsizetype position = chosenPosition();
+    if (position < 0)
+        return;
     const DeviceSettings settings = device->controller->currentSettings();
-    m_profileManager->updateProfile(*m_selectedProfile, settings);
+    m_profileManager->updateProfileAt(position, *m_selectedProfile, settings);
     // The chosen copy follows, so that "Apply" uses what was just stored.
     m_selectedProfile = Profile(m_selectedProfile->name, settings);
     refresh();
@@ -199,8 +223,11 @@ void ProfileSelector::deleteProfile()
 {
     if (!m_selectedProfile || !m_profileManager)
         return;
-    m_profileManager->deleteProfile(*m_selectedProfile);
+    const qsizetype position = chosenPosition();
+    if (position >= 0)
+        m_profileManager->deleteProfileAt(position, *m_selectedProfile);
     m_selectedProfile.reset();
+    m_selectedPosition.reset();
     refresh();
 }
 
@@ -212,6 +239,9 @@ void ProfileSelector::applyProfile()
     if (!device || !device->controller)
         return;
     DeviceController& controller = *device->controller;
+    // The chosen row as the list holds it now; the copy where the row has gone.
+    const qsizetype position = chosenPosition();
+    const Profile chosen = position >= 0 ? m_profileManager->profiles.get()[position] : *m_selectedProfile;
     // The passes change values inside the property objects and announce nothing; once the camera
     // has answered, the panels over this controller must show the applied values.
     QPointer<DeviceController> applied = &controller;
@@ -219,8 +249,8 @@ void ProfileSelector::applyProfile()
         if (applied)
             emit applied->objectWillChange();
     };
-    if (m_selectedProfile->settings)
-        controller.apply(*m_selectedProfile->settings, announce);
+    if (chosen.settings)
+        controller.apply(*chosen.settings, announce);
     else
         controller.resetToDefaults(announce);
 }

@@ -18,8 +18,10 @@ class QPushButton;
 // "Profile": saves the selected camera's settings under a name, updates or deletes a saved
 // profile, and applies a saved profile or "Camera Default" to the selected camera.
 //
-// The picker keeps its own choice (selectedProfile), a copy of the profile its row carried;
-// nothing is applied until "Apply" is pressed. A new name is asked for in a window-modal sheet
+// The picker keeps its own choice (selectedProfile), a copy of the profile its row carried,
+// and the row's position in the list: names need not be unique, so "Update Profile", "Delete
+// Profile" and "Apply" act on the row the user chose, not on the first of its name. Nothing is
+// applied until "Apply" is pressed. A new name is asked for in a window-modal sheet
 // that keeps the typed text when cancelled.
 class ProfileSelector : public QGroupBox {
     Q_OBJECT
@@ -57,7 +59,14 @@ private:
 
     QPointer<DevicesManager> m_devicesManager;
     QPointer<ProfileManager> m_profileManager;
+    // The chosen row's position in the profile list, and where it shows in the picker.
+    qsizetype chosenPosition();
+    int rowOfChoice();
+
     std::optional<Profile> m_selectedProfile;
+    // Position in the profile manager's list of the chosen user profile; absent for "Camera
+    // Default" and when nothing is chosen.
+    std::optional<qsizetype> m_selectedPosition;
     bool m_showAddProfile = false;
     QString m_profileName;
     // The profile each picker row stands for; the separator row holds none.

@@ -155,6 +155,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, NeverPushedUnread,
                                            UnreadCase{"brightness", PU, 0x02}, UnreadCase{"exposureTime", CT, 0x04}),
                          [](const auto& info) { return std::string(info.param.property); });
 
+struct LearntCase {
+    const char* property;
+    uint8_t unit;
+    uint8_t selector;
+    int64_t held; // what the camera holds, not what an unread cache shows
+    float (*shown)(const DeviceSettings&);
+};
+
+void PrintTo(const LearntCase& c, std::ostream* os)
+{
+    *os << c.property;
+}
+
+int requestsTo(const SimulatedCamera& camera, uint8_t request, uint8_t unit, uint8_t selector)
+{
+    int n = 0;
+    for (const auto& r : camera.requestLog())
+        n += r.bRequest == request && r.unit() == unit && r.selector() == selector;
+    return n;
+}
+
+class ReadTickLearns : public ::testing::TestWithParam<LearntCase> {};
+
+// GET_CUR failed in the probe: the panels would show a cache no read filled, for as long as the
+// camera stays plugged in. The next read tick asks the camera again; once it has answered, the
+// value is shown, no longer asked for, and pushed like the others.
+TEST_P(ReadTickLearns, WhatTheProbeCouldNotRead)
+{
+    const LearntCase c = GetParam();
+    auto camera = TestCameras::make(TestCameras::fullModel());
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(camera->setCurrentValue(c.unit, c.selector, c.held));
+    camera->stallRequest(kGetCur, c.unit, c.selector, 1);
+    auto device = opened(camera);
+    ASSERT_TRUE(device->controller);
+    ASSERT_NE(c.shown(device->controller->currentSettings()), float(c.held)) << "the probe could not read it";
+
+    device->readValues();
+    ASSERT_TRUE(settleCameraIo());
+    EXPECT_EQ(requestsTo(*camera, kGetCur, c.unit, c.selector), 1);
+    EXPECT_EQ(c.shown(device->controller->currentSettings()), float(c.held));
+
+    camera->clearLog();
+    device->readValues();
+    ASSERT_TRUE(settleCameraIo());
+    EXPECT_EQ(requestsTo(*camera, kGetCur, c.unit, c.selector), 0) << "known now: not asked again";
+
+    device->writeValues();
+    ASSERT_TRUE(settleCameraIo());
+    EXPECT_EQ(requestsTo(*camera, kSetCur, c.unit, c.selector), 1) << "pushed like the others";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTickLearns,
+    ::testing::Values(LearntCase{"brightness", PU, 0x02, 200, [](const DeviceSettings& s) { return s.brightness; }},
+                      LearntCase{"sharpness", PU, 0x08, 99, [](const DeviceSettings& s) { return s.sharpness; }},
+                      LearntCase{"powerLineFrequency", PU, 0x05, 1, [](const DeviceSettings& s) { return s.powerline; }},
+                      LearntCase{"whiteBalanceAuto", PU, 0x0B, 1,
+                                 [](const DeviceSettings& s) { return s.whiteBalanceAuto ? 1.0f : 0.0f; }},
+                      LearntCase{"focusAuto", CT, 0x08, 1, [](const DeviceSettings& s) { return s.focusAuto ? 1.0f : 0.0f; }}),
+    [](const auto& info) { return std::string(info.param.property); });
+
 // A control that times out names the camera as not responding; the next answered pass clears it.
 TEST(CameraIoTest, TimeoutsMakeTheCameraNotRespondingUntilItAnswersAgain)
 {

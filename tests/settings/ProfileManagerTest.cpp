@@ -2,6 +2,7 @@
 
 #include "support/TestStores.h"
 #include "settings/WarningCounter.h"
+#include "support/UnwritableStore.h"
 
 #include <gtest/gtest.h>
 
@@ -265,20 +266,74 @@ TEST_F(ProfileManagerTest, TheBackupSurvivesTheNextStartAsItWasStored)
     EXPECT_EQ(entries(reloaded.profiles.get()), (std::vector<Entry>{{"New", false, 5.0f}}));
 }
 
-TEST_F(ProfileManagerTest, AnEarlierBackupIsNeverReplaced)
+// Unreadable lists found at successive starts: every distinct one is kept under a numbered key
+// of its own and never replaced; one already kept is not stored again. Each start finds its
+// damaged value under "profiles" and saves once; the log says where each went.
+TEST_F(ProfileManagerTest, EveryDistinctUnreadableListIsKept)
 {
-    DefaultsStore& store = m_stores.store();
-    store.setData(QStringLiteral("profiles.backup"), QByteArray("first damage"));
-    store.setData(QStringLiteral("profiles"), QByteArray("second damage"));
+    const struct {
+        const char* name;
+        std::vector<QByteArray> backupsBefore; // under profiles.backup, .2, ... before the first start
+        std::vector<QByteArray> foundAtStarts;
+        std::vector<QByteArray> kept;          // profiles.backup, .2, ... afterwards
+        std::vector<QString> loggedKeys;        // the key named by each start's warning
+    } cases[] = {
+        {"two unreadable values in turn", {}, {"first damage", "second damage"},
+         {"first damage", "second damage"}, {"profiles.backup", "profiles.backup.2"}},
+        {"the same value at two starts is kept once", {}, {"damage", "damage"},
+         {"damage"}, {"profiles.backup", "profiles.backup"}},
+        {"three in turn, the first again last", {}, {"a", "b", "c", "a"},
+         {"a", "b", "c"}, {"profiles.backup", "profiles.backup.2", "profiles.backup.3", "profiles.backup"}},
+        {"an earlier backup is never replaced", {"kept before"}, {"new damage"},
+         {"kept before", "new damage"}, {"profiles.backup.2"}},
+        {"a value equal to a later backup is found there", {"x", "y"}, {"y"},
+         {"x", "y"}, {"profiles.backup.2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStores stores;
+        DefaultsStore& store = stores.store();
+        for (size_t n = 0; n < c.backupsBefore.size(); ++n)
+            store.setData(ProfileManager::backupKey(int(n) + 1), c.backupsBefore[n]);
+        std::vector<QString> logged;
+        for (size_t start = 0; start < c.foundAtStarts.size(); ++start) {
+            store.setData(QStringLiteral("profiles"), c.foundAtStarts[start]);
+            const auto next = stores.nextStart();
+            LoggedMessages messages(kCategory);
+            ProfileManager manager(*next);
+            EXPECT_TRUE(manager.profiles.get().isEmpty());
+            manager.addProfile(QStringLiteral("New"), settingsWithGain(float(start)));
+            ASSERT_EQ(messages.texts().size(), 1u);
+            const QString message = messages.texts()[0];
+            const qsizetype at = message.indexOf(QStringLiteral("profiles.backup"));
+            ASSERT_GE(at, 0) << message.toStdString();
+            logged.push_back(message.mid(at).section(QLatin1Char(' '), 0, 0));
+            EXPECT_EQ(storedEntries(*next), (std::vector<Entry>{{"New", false, float(start)}}));
+            // What this start left is what the next one finds, apart from its own damage.
+            for (int n = 1; next->contains(ProfileManager::backupKey(n)); ++n)
+                store.setObject(ProfileManager::backupKey(n), next->object(ProfileManager::backupKey(n)));
+        }
+        const auto last = stores.nextStart();
+        std::vector<QByteArray> kept;
+        for (int n = 1; last->contains(ProfileManager::backupKey(n)); ++n)
+            kept.push_back(last->dataForKey(ProfileManager::backupKey(n)).value_or("(not binary data)"));
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(logged, c.loggedKeys);
+    }
+}
 
-    WarningCounter warnings(kCategory);
+// The backup cannot be written (the store is not writable): the unreadable value is not
+// replaced either, so nothing is lost when the store can be written again.
+TEST_F(ProfileManagerTest, AnUnreadableListIsNotReplacedBeforeItIsKept)
+{
+    QTemporaryDir dir;
+    DefaultsStore store(unwritable::pathBelowAFile(dir));
+    store.setData(QStringLiteral("profiles"), QByteArray("damage"));
     ProfileManager manager(store);
-    manager.addProfile(QStringLiteral("New"), settingsWithGain(5.0f));
-    manager.deleteProfile(named("New"));
-
-    EXPECT_EQ(store.dataForKey(QStringLiteral("profiles.backup")), QByteArray("first damage"));
-    EXPECT_EQ(store.dataForKey(QStringLiteral("profiles")), QByteArray("[]"));
-    EXPECT_EQ(warnings.count(), 1);
+    manager.addProfile(QStringLiteral("New"), settingsWithGain(1.0f));
+    EXPECT_EQ(store.dataForKey(QStringLiteral("profiles")), QByteArray("damage"));
+    EXPECT_FALSE(store.contains(QStringLiteral("profiles.backup")));
+    EXPECT_EQ(entries(manager.profiles.get()), (std::vector<Entry>{{"New", false, 1.0f}})) << "kept in memory";
 }
 
 TEST_F(ProfileManagerTest, AReadableListIsNeverBackedUp)

@@ -3,6 +3,7 @@
 #include "support/FakeLoginItemService.h"
 #include "support/TestStores.h"
 #include "settings/WarningCounter.h"
+#include "support/UnwritableStore.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,42 @@ TEST_F(UserSettingsTest, RefusedLoginItemChangeSpringsBack)
         settings.openAtLogin = !c.stored;
         EXPECT_EQ(settings.openAtLogin.get(), !c.stored);
         EXPECT_EQ(stores.nextStart()->boolForKey(QStringLiteral("login")), !c.stored);
+    }
+}
+
+// A store that cannot be written refuses the login-item change too: the registration the
+// service made is undone and the switch springs back, since the next start would read the old
+// "login" beside an autostart entry that disagrees with it. The other preferences keep their
+// new values for the run; the store publishes why it cannot save them.
+TEST_F(UserSettingsTest, UnwritableStoreRefusesTheLoginItemChange)
+{
+    const struct {
+        const char* name;
+        bool stored;
+    } cases[] = {{"switching on", false}, {"switching off", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        DefaultsStore store(unwritable::pathBelowAFile(dir));
+        store.setBool(QStringLiteral("login"), c.stored); // in memory only
+        FakeLoginItemService loginItems;
+        UserSettings settings(store, loginItems);
+        std::vector<bool> delivered;
+        Subscription subscription = settings.openAtLogin.subscribe([&](const bool& on) { delivered.push_back(on); });
+
+        settings.openAtLogin = !c.stored;
+
+        EXPECT_EQ(settings.openAtLogin.get(), c.stored);
+        EXPECT_EQ(delivered, (std::vector<bool>{c.stored, !c.stored, c.stored})) << "springs back, announced";
+        ASSERT_EQ(loginItems.calls.size(), 2u);
+        EXPECT_EQ(loginItems.calls[0].enabled, !c.stored);
+        EXPECT_EQ(loginItems.calls[1].enabled, c.stored) << "the registration is undone";
+        EXPECT_EQ(store.boolForKey(QStringLiteral("login")), c.stored);
+
+        settings.readRate = RefreshSettingsRate::oneSecond;
+        EXPECT_EQ(settings.readRate.get(), RefreshSettingsRate::oneSecond);
+        ASSERT_TRUE(store.writeFailure.get().has_value());
+        EXPECT_TRUE(store.writeFailure.get()->contains(QStringLiteral("is not a folder")));
     }
 }
 

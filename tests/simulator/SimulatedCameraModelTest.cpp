@@ -108,6 +108,7 @@ TEST_P(MalformedModelTest, IsRejectedWithAReason)
     ASSERT_FALSE(result.hasValue());
     EXPECT_TRUE(result.error().contains(QLatin1String(GetParam().expectedError), Qt::CaseInsensitive))
         << result.error().toStdString();
+    EXPECT_FALSE(result.error().contains(QLatin1Char('\n'))) << "one line: " << result.error().toStdString();
 }
 
 void setDescriptor(QJsonObject& root, const QByteArray& hex) { root[QStringLiteral("configurationDescriptor")] = QString::fromLatin1(hex); }
@@ -171,6 +172,14 @@ const MalformedCase kMalformedCases[] = {
     {"unknown type",
      [](QJsonObject& r) { replaceControl(r, "gain", [](QJsonObject& c) { c[QStringLiteral("type")] = QStringLiteral("float"); }); },
      "type"},
+    {"control name with a line break",
+     [](QJsonObject& r) {
+         replaceControl(r, "contrast", [](QJsonObject& c) {
+             c[QStringLiteral("name")] = QStringLiteral("con\ntrast\r");
+             c.remove(QStringLiteral("maximum"));
+         });
+     },
+     "maximum"},
     {"same control twice",
      [](QJsonObject& r) {
          QJsonArray controls = r.value(QStringLiteral("controls")).toArray();

@@ -13,6 +13,8 @@
 #include "views/ProfileSelector.h"
 #include "views/SettingsView.h"
 
+#include "support/UnwritableStore.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -232,6 +234,39 @@ TEST_F(ContentViewTest, StoredSelectionIsShownAtStart)
     EXPECT_EQ(view->cameraPicker()->currentIndex(), 1);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
+}
+
+// Settings that cannot be saved are told in the window, once, with the reason; the camera still
+// works and later failures add nothing.
+TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
+{
+    auto a = camera(QStringLiteral("cam-a"));
+    auto b = camera(QStringLiteral("cam-b"));
+    showView({a, b});
+    ASSERT_NE(view->storeFailureNotice(), nullptr);
+    EXPECT_FALSE(view->storeFailureNotice()->isVisible());
+
+    QTemporaryDir blocked;
+    DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
+    view->cameraPicker()->setCurrentIndex(0); // stores "lastDevice"
+    viewtest::settle();
+
+    ASSERT_TRUE(view->storeFailureNotice()->isVisible());
+    const QString text = view->storeFailureNotice()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Settings cannot be saved: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("is not a folder"))) << text.toStdString();
+    ASSERT_NE(manager->selectedDevice(), nullptr) << "the selection still works";
+
+    int changes = 0;
+    Subscription counting = DefaultsStore::standard().writeFailure.subscribe([&](const auto&) { ++changes; });
+    view->cameraPicker()->setCurrentIndex(1);
+    settings->readRate = RefreshSettingsRate::oneSecond;
+    viewtest::settle();
+    EXPECT_EQ(changes, 1) << "only the present value; no second announcement";
+    EXPECT_EQ(view->storeFailureNotice()->text(), text);
+
+    DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+    EXPECT_FALSE(view->storeFailureNotice()->isVisible()) << "a store that can be written again clears it";
 }
 
 } // namespace

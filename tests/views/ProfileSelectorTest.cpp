@@ -285,24 +285,74 @@ TEST_F(ProfileSelectorTest, SheetOpenWhenTheCameraGoesAwayCanStillBeCancelled)
     EXPECT_EQ(selector->profileName(), "Late");
 }
 
-TEST_F(ProfileSelectorTest, DeletingRemovesTheFirstProfileOfThatNameAndClearsTheChoice)
+// Names need not be unique: "Update Profile", "Delete Profile" and "Apply" act on the row the
+// user chose, by its position, and leave the other profile of that name as it was.
+struct StoredProfile {
+    QString name;
+    float brightness;
+    friend bool operator==(const StoredProfile&, const StoredProfile&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const StoredProfile& p)
+    {
+        return os << p.name.toStdString() << ":" << p.brightness;
+    }
+};
+
+struct DuplicateCase {
+    const char* name;
+    int row; // picker row: 2 the first "Twin", 4 the second
+    const char* button;
+    std::vector<StoredProfile> stored;
+    int shownAfter;        // picker row shown afterwards
+    int appliedBrightness; // -1: nothing sent
+};
+
+void PrintTo(const DuplicateCase& c, std::ostream* os)
 {
+    *os << c.name;
+}
+
+class ProfileSelectorDuplicates : public ProfileSelectorTest, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(ProfileSelectorDuplicates, ActOnTheChosenRow)
+{
+    const auto& c = GetParam();
     start();
     profileManager->addProfile(QStringLiteral("Twin"), settingsWithBrightness(1));
     profileManager->addProfile(QStringLiteral("Other"), settingsWithBrightness(2));
     profileManager->addProfile(QStringLiteral("Twin"), settingsWithBrightness(3));
     show();
+    auto brightness = controller().brightness.get();
+    brightness->setValue(77);
+    controller().brightness.set(brightness);
+    choose(c.row);
+    EXPECT_EQ(selector->picker()->currentIndex(), c.row) << "the chosen row shows, not the first of its name";
+    cameras[0]->clearLog();
 
-    choose(4); // the second "Twin"
-    press("Delete Profile");
+    press(c.button);
 
-    ASSERT_EQ(storedNames(), (QStringList{"Other", "Twin"}));
-    EXPECT_EQ(profileManager->profiles.get()[1].settings->brightness, 3.0f);
-    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Other", "Twin"}));
-    EXPECT_EQ(selector->picker()->currentIndex(), -1);
-    EXPECT_FALSE(selector->selectedProfile().has_value());
-    EXPECT_FALSE(button(selector.get(), "Delete Profile")->isEnabled());
+    std::vector<StoredProfile> stored;
+    for (const auto& p : profileManager->profiles.get())
+        stored.push_back({p.name, p.settings->brightness});
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(selector->picker()->currentIndex(), c.shownAfter);
+    const auto sent = setsTo(*cameras[0], "brightness");
+    if (c.appliedBrightness < 0) {
+        EXPECT_TRUE(sent.empty());
+    } else {
+        EXPECT_EQ(sent, (std::vector<Set>{{address("brightness"), c.appliedBrightness, true}}));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileSelectorDuplicates,
+    ::testing::Values(
+        DuplicateCase{"updateFirst", 2, "Update Profile", {{"Twin", 77}, {"Other", 2}, {"Twin", 3}}, 2, -1},
+        DuplicateCase{"updateSecond", 4, "Update Profile", {{"Twin", 1}, {"Other", 2}, {"Twin", 77}}, 4, -1},
+        DuplicateCase{"deleteFirst", 2, "Delete Profile", {{"Other", 2}, {"Twin", 3}}, -1, -1},
+        DuplicateCase{"deleteSecond", 4, "Delete Profile", {{"Twin", 1}, {"Other", 2}}, -1, -1},
+        DuplicateCase{"applyFirst", 2, "Apply", {{"Twin", 1}, {"Other", 2}, {"Twin", 3}}, 2, 1},
+        DuplicateCase{"applySecond", 4, "Apply", {{"Twin", 1}, {"Other", 2}, {"Twin", 3}}, 4, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileSelectorTest, UpdateProfileStoresTheCurrentSettingsInPlaceAndApplyUsesThem)
 {

@@ -1,21 +1,40 @@
 #include "platform/desktop/DefaultsStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QMetaType>
+#include <QThread>
 
+#include <cerrno>
 #include <utility>
+
+#include <sys/file.h>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcDefaults, "corvane.defaults")
+Q_LOGGING_CATEGORY(lcDefaults, "corvane.desktop.defaults")
 
-// Long enough to outlast another program's whole read-modify-write of a small file, short enough
-// that a lock left by a program that died is not waited on for long (QLockFile also takes over a
-// lock whose owner is gone).
+// Long enough to outlast another program's whole read-modify-write of a small file.
 constexpr int kLockWaitMs = 5000;
+
+// Waits (up to kLockWaitMs) for an exclusive advisory lock on the open file. The kernel drops the
+// lock when the file is closed or its holder ends in any way, killed in the middle of a save
+// too, so no program ever waits out a lock left behind by one that died (a lock file holding a
+// process id can be left empty by a kill, and is then taken for a live lock until it ages).
+bool lockExclusively(QFile& file)
+{
+    const QDeadlineTimer deadline(kLockWaitMs);
+    for (;;) {
+        if (::flock(file.handle(), LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+}
 
 std::unique_ptr<DefaultsStore>& standardStore()
 {
@@ -99,6 +118,8 @@ void DefaultsStore::useFile(const QString& iniFilePath)
     // Re-pointed in place: whoever already holds standard() keeps a valid reference.
     store->m_settings->sync();
     store->m_settings = openFile(iniFilePath);
+    if (store->writeFailure.get())
+        store->writeFailure = std::nullopt;
 }
 
 bool DefaultsStore::contains(const QString& key) const
@@ -153,34 +174,76 @@ std::optional<QByteArray> DefaultsStore::dataForKey(const QString& key) const
     return std::nullopt;
 }
 
-void DefaultsStore::setBool(const QString& key, bool value)
+bool DefaultsStore::setBool(const QString& key, bool value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setDouble(const QString& key, double value)
+bool DefaultsStore::setDouble(const QString& key, double value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setString(const QString& key, const QString& value)
+bool DefaultsStore::setString(const QString& key, const QString& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setData(const QString& key, const QByteArray& value)
+bool DefaultsStore::setData(const QString& key, const QByteArray& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::setObject(const QString& key, const QVariant& value)
+bool DefaultsStore::setObject(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    return writeThrough();
 }
 
-void DefaultsStore::remove(const QString& key)
+bool DefaultsStore::remove(const QString& key)
 {
     m_settings->remove(key);
+    return writeThrough();
+}
+
+bool DefaultsStore::writeThrough()
+{
+    m_settings->sync();
+    // A FormatError comes from reading a damaged file; the write that follows replaces it, so
+    // only an AccessError means the file could not be written (or read back before writing).
+    if (m_settings->status() != QSettings::AccessError)
+        return true;
+    if (!writeFailure.get()) {
+        const QString reason = describeWriteFailure();
+        qCWarning(lcDefaults).noquote() << "Settings cannot be saved:" << reason;
+        writeFailure = reason;
+    }
+    return false;
+}
+
+// QSettings reports only that access failed; the file system says why, in words a user can act
+// on. A full disk (or a file size limit) leaves everything looking writable.
+QString DefaultsStore::describeWriteFailure() const
+{
+    const QFileInfo file(m_settings->fileName());
+    QFileInfo folder(file.absolutePath());
+    while (!folder.exists() && !folder.isRoot() && folder.absoluteFilePath() != folder.absolutePath())
+        folder = QFileInfo(folder.absolutePath());
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("%1 is not a folder").arg(folder.absoluteFilePath());
+    if (!file.exists() && !folder.isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(folder.absoluteFilePath());
+    if (file.exists() && !file.isReadable())
+        return QStringLiteral("the file %1 cannot be read").arg(file.absoluteFilePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("the file %1 is read-only").arg(file.absoluteFilePath());
+    if (file.exists() && !QFileInfo(file.absolutePath()).isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(file.absolutePath());
+    return QStringLiteral("writing %1 failed; the disk may be full").arg(file.absoluteFilePath());
 }
 
 void DefaultsStore::sync()
@@ -197,10 +260,17 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
 {
     // The first write of a new user's settings makes the folder; the lock file needs it first.
     QDir().mkpath(QFileInfo(m_settings->fileName()).absolutePath());
-    // Not QSettings' own "<file>.lock": QSettings takes that one inside sync(), and a QLockFile
-    // is not re-entrant.
-    QLockFile lock(m_settings->fileName() + QStringLiteral(".update-lock"));
-    if (!lock.tryLock(kLockWaitMs)) {
+    // Not QSettings' own "<file>.lock", which it takes inside sync().
+    QFile lockFile(m_settings->fileName() + QStringLiteral(".update-lock"));
+    if (!lockFile.open(QIODevice::ReadWrite)) {
+        // Nothing can be made beside the settings, by this program or any other, so there is
+        // nobody to keep out. The change holds for this run; its writes say why they fail.
+        qCWarning(lcDefaults).noquote() << "cannot make the lock file" << lockFile.fileName() << ":" << lockFile.errorString();
+        m_settings->sync();
+        change();
+        return writeThrough();
+    }
+    if (!lockExclusively(lockFile)) {
         qCWarning(lcDefaults).noquote() << "cannot lock" << m_settings->fileName() << "for an update; nothing changed";
         return false;
     }
@@ -212,5 +282,5 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
         qCWarning(lcDefaults).noquote() << "cannot write" << m_settings->fileName();
         return false;
     }
-    return true;
+    return true; // closing the lock file releases the lock
 }

@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <utility>
+
+namespace {
+Q_LOGGING_CATEGORY(lcLoginItems, "corvane.desktop.loginitems")
+} // namespace
 
 XdgAutostartLoginItemService::XdgAutostartLoginItemService(QString configFolder, QString helperExecutable)
     : m_configFolder(std::move(configFolder)), m_helperExecutable(std::move(helperExecutable))
@@ -69,9 +74,18 @@ QString XdgAutostartLoginItemService::execValue(const QString& program)
 
 bool XdgAutostartLoginItemService::writeEntry(const QString& path) const
 {
+    const QString helper = m_helperExecutable.isEmpty() ? defaultHelperExecutable() : m_helperExecutable;
+    // An entry whose program is missing (a moved or half-installed bundle) or not executable
+    // starts nothing at login, and the desktop says nothing about it; refusing here lets the
+    // switch tell the user now.
+    const QFileInfo launcher(helper);
+    if (!launcher.isFile() || !launcher.isExecutable()) {
+        qCWarning(lcLoginItems).noquote() << "The launcher" << helper << "is"
+                                          << (launcher.exists() ? "not an executable program" : "missing");
+        return false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    const QString helper = m_helperExecutable.isEmpty() ? defaultHelperExecutable() : m_helperExecutable;
     const QString entry = QStringLiteral(
                               "[Desktop Entry]\n"
                               "Type=Application\n"

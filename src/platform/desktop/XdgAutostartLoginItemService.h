@@ -7,7 +7,8 @@
 // Login items as XDG autostart entries: registering writes
 // <config folder>/autostart/<bundle identifier>.desktop whose Exec starts the launcher inside the
 // application bundle; unregistering removes that file. Desktops that follow the XDG Autostart
-// rules start every such entry when the user logs in.
+// rules start every such entry when the user logs in. Registering is refused when the launcher
+// is missing or not executable: such an entry would start nothing.
 class XdgAutostartLoginItemService : public LoginItemService {
 public:
     // configFolder: the user's config folder; empty means $XDG_CONFIG_HOME (~/.config).

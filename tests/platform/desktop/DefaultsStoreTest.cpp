@@ -1,13 +1,18 @@
 #include "platform/desktop/DefaultsStore.h"
 
+#include "support/UnwritableStore.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -159,5 +164,109 @@ TEST_F(DefaultsStoreTest, StandardStoreIsInTheConfigFolderAndCanBeRepointed)
     standard.setBool(QStringLiteral("login"), true);
     EXPECT_TRUE(DefaultsStore(testFile).boolForKey(QStringLiteral("login")));
 }
+
+// Each write reaches the file at once: the next start sees it without anyone calling sync().
+TEST_F(DefaultsStoreTest, EveryWriteReachesTheFileAtOnce)
+{
+    const QString file = path(QStringLiteral("through.ini"));
+    DefaultsStore store(file);
+    std::vector<std::optional<QString>> published;
+    Subscription subscription = store.writeFailure.subscribe([&](const std::optional<QString>& f) { published.push_back(f); });
+    const QString key = QStringLiteral("k");
+    const std::vector<std::pair<const char*, std::function<bool()>>> writes = {
+        {"setBool", [&] { return store.setBool(key, true); }},
+        {"setDouble", [&] { return store.setDouble(key, 0.5); }},
+        {"setString", [&] { return store.setString(key, QStringLiteral("s")); }},
+        {"setData", [&] { return store.setData(key, QByteArray("d")); }},
+        {"setObject", [&] { return store.setObject(key, QVariant(QByteArray("o"))); }},
+        {"remove", [&] { return store.remove(key); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(write());
+        const QString copy = path(QStringLiteral("%1.ini").arg(QString::fromLatin1(name)));
+        ASSERT_TRUE(QFile::copy(file, copy));
+        const QSettings next(copy, QSettings::IniFormat);
+        EXPECT_EQ(next.contains(key), std::string(name) != "remove");
+    }
+    EXPECT_EQ(published, (std::vector<std::optional<QString>>{std::nullopt})) << "no failure announced";
+}
+
+// A store that cannot be written says so once, with the reason, and keeps the values for the run.
+struct UnwritableCase {
+    const char* name;
+    std::function<QString(QTemporaryDir&)> prepare; // the store's file
+    bool needsPermissions;                          // permission bits do not bind root
+    const char* reasonMentions;
+};
+
+class DefaultsStoreWriteFailureTest : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(DefaultsStoreWriteFailureTest, FirstFailureIsPublishedOnceWithTheReason)
+{
+    const UnwritableCase& c = GetParam();
+    if (c.needsPermissions && !unwritable::permissionsBind())
+        GTEST_SKIP() << "permission bits do not stop root; the other cases cover an unwritable store";
+    QTemporaryDir dir;
+    const QString file = c.prepare(dir);
+    DefaultsStore store(file);
+    std::vector<std::optional<QString>> published;
+    Subscription subscription = store.writeFailure.subscribe([&](const std::optional<QString>& f) { published.push_back(f); });
+
+    bool first = true;
+    bool second = true;
+    {
+        // Only the full-disk case sets a limit; the others write freely.
+        std::optional<unwritable::FileSizeLimit> limit;
+        if (std::string(c.name) == "full disk")
+            limit.emplace(1);
+        first = store.setDouble(QStringLiteral("readRate"), 0.5);
+        second = store.setData(QStringLiteral("profiles"), QByteArray(4096, 'x'));
+    }
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second);
+    ASSERT_EQ(published.size(), 2u) << "the absent value at once, then the first failure only";
+    EXPECT_FALSE(published[0].has_value());
+    ASSERT_TRUE(published[1].has_value());
+    EXPECT_TRUE(published[1]->contains(QString::fromUtf8(c.reasonMentions))) << published[1]->toStdString();
+    EXPECT_EQ(store.writeFailure.get(), published[1]);
+    EXPECT_EQ(store.doubleForKey(QStringLiteral("readRate")), 0.5) << "kept in memory for the run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, DefaultsStoreWriteFailureTest,
+    ::testing::Values(
+        UnwritableCase{"folder path runs through a file", [](QTemporaryDir& d) { return unwritable::pathBelowAFile(d); },
+                       false, "is not a folder"},
+        UnwritableCase{"folder two levels below a file",
+                       [](QTemporaryDir& d) { return unwritable::pathBelowAFile(d, QStringLiteral("Corvane/Corvane.ini")); },
+                       false, "is not a folder"},
+        UnwritableCase{"full disk", [](QTemporaryDir& d) { return d.filePath(QStringLiteral("full.ini")); }, false,
+                       "the disk may be full"},
+        UnwritableCase{"read-only folder",
+                       [](QTemporaryDir& d) {
+                           const QString folder = d.filePath(QStringLiteral("ro"));
+                           QDir().mkpath(folder);
+                           QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+                           return folder + QStringLiteral("/store.ini");
+                       },
+                       true, "is read-only"},
+        UnwritableCase{"read-only file",
+                       [](QTemporaryDir& d) {
+                           const QString file = d.filePath(QStringLiteral("ro.ini"));
+                           QFile out(file);
+                           if (out.open(QIODevice::WriteOnly))
+                               out.write("[General]\nkeep=1\n");
+                           out.close();
+                           QFile::setPermissions(file, QFile::ReadOwner);
+                           return file;
+                       },
+                       true, "is read-only"}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 } // namespace

@@ -4,12 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -64,8 +67,17 @@ TEST(XdgAutostartExec, QuotesThePathAsDesktopEntriesRequire)
 }
 
 class XdgAutostartTest : public ::testing::Test {
-protected:
+public:
     QString configFolder() const { return m_dir.filePath(QStringLiteral("config")); }
+    // An executable launcher at this path below the test's folder (registering refuses any other).
+    QString launcherAt(const QString& relativePath) const
+    {
+        const QString path = m_dir.filePath(relativePath);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFile(path, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
     QString entryPath() const { return configFolder() + QStringLiteral("/autostart/app.corvane.Corvane.Helper.desktop"); }
 
     QTemporaryDir m_dir;
@@ -73,7 +85,7 @@ protected:
 
 TEST_F(XdgAutostartTest, RegisteringWritesTheEntryAndUnregisteringRemovesIt)
 {
-    const QString helper = m_dir.filePath(QStringLiteral("My \"Apps\"/Corvane.app/Contents/Library/LoginItems/Helper.app/Helper"));
+    const QString helper = launcherAt(QStringLiteral("My \"Apps\"/Corvane.app/Contents/Library/LoginItems/Helper.app/Helper"));
     XdgAutostartLoginItemService service(configFolder(), helper);
     EXPECT_EQ(service.entryPath(kIdentifier), entryPath());
 
@@ -97,8 +109,8 @@ TEST_F(XdgAutostartTest, EntryPassesTheDesktopFileValidator)
     const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) is not installed";
-    for (const char* path : {"/opt/Corvane.app/Helper", "/a b/\"q\" $x `c` \\d %e 'f';g/Helper"}) {
-        XdgAutostartLoginItemService service(configFolder(), QString::fromUtf8(path));
+    for (const char* path : {"opt/Corvane.app/Helper", "a b/\"q\" $x `c` \\d %e 'f';g/Helper"}) {
+        XdgAutostartLoginItemService service(configFolder(), launcherAt(QString::fromUtf8(path)));
         ASSERT_TRUE(service.setEnabled(kIdentifier, true));
         QProcess process;
         process.start(validator, {entryPath()});
@@ -137,7 +149,8 @@ TEST_F(XdgAutostartTest, ReportsFailureWhenTheEntryCannotBeWrittenOrRemoved)
     // The config folder is a file: no autostart folder can be made in it (permission bits
     // would not stop a test running as root).
     writeFile(configFolder(), "not a folder");
-    XdgAutostartLoginItemService blockedFolder(configFolder(), QStringLiteral("/opt/Helper"));
+    const QString helper = launcherAt(QStringLiteral("Helper"));
+    XdgAutostartLoginItemService blockedFolder(configFolder(), helper);
     EXPECT_FALSE(blockedFolder.setEnabled(kIdentifier, true));
 
     // The entry's name is taken by a folder with something in it: it can be neither replaced
@@ -146,7 +159,7 @@ TEST_F(XdgAutostartTest, ReportsFailureWhenTheEntryCannotBeWrittenOrRemoved)
     const QString entry = other.filePath(QStringLiteral("autostart/app.corvane.Corvane.Helper.desktop"));
     ASSERT_TRUE(QDir().mkpath(entry));
     writeFile(entry + QStringLiteral("/keep"), "x");
-    XdgAutostartLoginItemService blockedEntry(other.path(), QStringLiteral("/opt/Helper"));
+    XdgAutostartLoginItemService blockedEntry(other.path(), helper);
     EXPECT_FALSE(blockedEntry.setEnabled(kIdentifier, true));
     EXPECT_FALSE(blockedEntry.setEnabled(kIdentifier, false));
     EXPECT_TRUE(QFile::exists(entry + QStringLiteral("/keep")));
@@ -161,9 +174,79 @@ TEST_F(XdgAutostartTest, DefaultsFollowTheConfigFolderAndTheRunningBundle)
     EXPECT_EQ(service.entryPath(kIdentifier), entryPath());
     EXPECT_EQ(XdgAutostartLoginItemService::defaultHelperExecutable(),
               QCoreApplication::applicationDirPath() + QStringLiteral("/Contents/Library/LoginItems/Helper.app/Helper"));
-    ASSERT_TRUE(service.setEnabled(kIdentifier, true));
+    // The test program's folder is no bundle: without a launcher there, registering is refused.
+    const QString launcher = XdgAutostartLoginItemService::defaultHelperExecutable();
+    if (!QFile::exists(launcher)) {
+        EXPECT_FALSE(service.setEnabled(kIdentifier, true));
+        EXPECT_FALSE(QFile::exists(entryPath()));
+        const QString bundleRoot = QCoreApplication::applicationDirPath() + QStringLiteral("/Contents");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(launcher).absolutePath()));
+        writeFile(launcher, "#!/bin/sh\n");
+        QFile::setPermissions(launcher, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const auto removeBundle = qScopeGuard([bundleRoot] { QDir(bundleRoot).removeRecursively(); });
+        ASSERT_TRUE(service.setEnabled(kIdentifier, true));
+    } else {
+        ASSERT_TRUE(service.setEnabled(kIdentifier, true));
+    }
     EXPECT_EQ(execLine(readFile(entryPath())),
               XdgAutostartLoginItemService::execValue(XdgAutostartLoginItemService::defaultHelperExecutable()));
+}
+
+// An entry whose launcher is missing or cannot be run would start nothing at login: registering
+// is refused and nothing is written; an entry already there is left as it was.
+TEST_F(XdgAutostartTest, RefusesALauncherThatCannotRun)
+{
+    const struct {
+        const char* name;
+        std::function<QString(XdgAutostartTest&)> launcher;
+        bool accepted;
+    } cases[] = {
+        {"missing", [](XdgAutostartTest& t) { return t.m_dir.filePath(QStringLiteral("gone/Helper")); }, false},
+        {"not executable",
+         [](XdgAutostartTest& t) {
+             const QString path = t.launcherAt(QStringLiteral("plain/Helper"));
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+             return path;
+         },
+         false},
+        {"a folder",
+         [](XdgAutostartTest& t) {
+             const QString path = t.m_dir.filePath(QStringLiteral("folder/Helper"));
+             QDir().mkpath(path);
+             return path;
+         },
+         false},
+        {"a link to nothing",
+         [](XdgAutostartTest& t) {
+             const QString path = t.m_dir.filePath(QStringLiteral("dangling-Helper"));
+             QFile::link(t.m_dir.filePath(QStringLiteral("nowhere")), path);
+             return path;
+         },
+         false},
+        {"an executable program", [](XdgAutostartTest& t) { return t.launcherAt(QStringLiteral("ok/Helper")); }, true},
+        {"a link to an executable program",
+         [](XdgAutostartTest& t) {
+             const QString path = t.m_dir.filePath(QStringLiteral("link-Helper"));
+             QFile::link(t.launcherAt(QStringLiteral("target/Helper")), path);
+             return path;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(entryPath());
+        XdgAutostartLoginItemService service(configFolder(), c.launcher(*this));
+        EXPECT_EQ(service.setEnabled(kIdentifier, true), c.accepted);
+        EXPECT_EQ(QFile::exists(entryPath()), c.accepted);
+        if (!c.accepted) {
+            // A working entry written before stays as it was.
+            XdgAutostartLoginItemService working(configFolder(), launcherAt(QStringLiteral("earlier/Helper")));
+            ASSERT_TRUE(working.setEnabled(kIdentifier, true));
+            const QByteArray before = readFile(entryPath());
+            EXPECT_FALSE(service.setEnabled(kIdentifier, true));
+            EXPECT_EQ(readFile(entryPath()), before);
+        }
+    }
 }
 
 } // namespace

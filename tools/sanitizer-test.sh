@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The whole test suite once more, built with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of its own (default build-asan):
+#   tools/sanitizer-test.sh [BUILD_DIR]        (JOBS overrides the parallelism)
+# Every program the tests start (the application under test, the launcher, helpers) is built the
+# same way and writes any report to BUILD_DIR/sanitizer-reports; a report there fails the run even
+# when the test that started the program passed. The kernel test and the fuzz runs are left to
+# the plain build: the first boots an unsanitized guest, the second is sanitized already.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-asan}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S "$root" -B "$out" -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF
+cmake --build "$out" -j "$jobs"
+
+reports="$out/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+# halt_on_error: the first report ends the program, so a test cannot pass over it. Leaks inside
+# system libraries are suppressed by library name only, each with its reason (tools/lsan.supp).
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:log_path=$reports/asan"
+export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+# Raster drawing only: the GL drivers of a machine without a GPU leak at exit and are not ours.
+export QT_XCB_GL_INTEGRATION=none
+
+status=0
+ctest --test-dir "$out" --output-on-failure -j "$jobs" -E '^(KernelCameraTest|fuzz_.*)$' || status=$?
+
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:"
+  for report in "$reports"/*; do
+    echo "== $report"
+    cat "$report"
+  done
+  exit 1
+fi
+exit $status
