@@ -108,6 +108,8 @@ UsbError UVCControl::readRequest(UVCRequestCodes request, int64_t length, int64_
                                         rawValue(request), length, buffer.data());
     if (result == UsbError::Ok)
         value = littleEndianValue(buffer, length);
+    if (request == UVCRequestCodes::getCurrent)
+        currentReadTimedOut = result == UsbError::Timeout;
     return result;
 }
 

@@ -45,6 +45,10 @@ public:
     // write. A value never known is never sent back by anything that merely repeats the cache.
     // The caches a camera's I/O thread updates are atomic: the window reads them meanwhile.
     std::atomic<bool> hasKnownValue{false};
+    // Whether the camera let the last read of this control's current value time out. Cheap
+    // cameras that do so tend to do it every time, and each costs the driver's whole timeout
+    // (five seconds): such a value is not asked for again on its own.
+    std::atomic<bool> currentReadTimedOut{false};
 
 private:
     // Encodes and carries one request; the only place a request reaches the interface object.

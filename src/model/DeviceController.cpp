@@ -117,16 +117,20 @@ struct DeviceController::Snapshot {
     }
 
     // The three settings a camera may change by itself, through its automatic modes, and every
-    // supported control whose value the camera never gave (its first read failed, the camera was
-    // busy or slow): asked again on each re-read, so that once the camera answers the panels show
-    // its value rather than a cache no read filled, and the next push may send it.
+    // supported control whose value the camera never gave (its first read was refused, the camera
+    // was busy): asked again on each re-read, so that once the camera answers the panels show its
+    // value rather than a cache no read filled, and the next push may send it. A read the camera
+    // let time out is not repeated (see UVCControl::currentReadTimedOut).
     void readValues() const
     {
         exposureTime->read();
         whiteBalance->read();
         focusAbsolute->read();
         const auto askIfNeverRead = [](const auto& property) {
-            if (property->control->isCapable && !property->control->hasKnownValue)
+            // Not one the camera let time out: asking it again would hold every request of
+            // this camera, the user's too, for the driver's whole timeout on each tick.
+            if (property->control->isCapable && !property->control->hasKnownValue
+                && !property->control->currentReadTimedOut)
                 property->control->readCurrent();
         };
         askIfNeverRead(exposureMode);

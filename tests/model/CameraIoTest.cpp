@@ -217,6 +217,33 @@ INSTANTIATE_TEST_SUITE_P(
                       LearntCase{"focusAuto", CT, 0x08, 1, [](const DeviceSettings& s) { return s.focusAuto ? 1.0f : 0.0f; }}),
     [](const auto& info) { return std::string(info.param.property); });
 
+// A value whose read timed out in the probe is not asked for on every tick: each attempt would
+// hold the camera's requests, the user's too, for the driver's whole timeout. Set by the user, it
+// is known and pushed like the others.
+TEST(CameraIoTest, AReadThatTimedOutIsNotRepeatedByTheReadTick)
+{
+    auto camera = TestCameras::make(TestCameras::fullModel());
+    ASSERT_TRUE(camera);
+    camera->injectFault(Fault::Timeout, kGetCur, PU, 0x02, milliseconds(5), 1);
+    auto device = opened(camera);
+    ASSERT_TRUE(device->controller);
+    ASSERT_TRUE(device->controller->brightness.get()->isCapable);
+
+    device->readValues();
+    device->writeValues();
+    ASSERT_TRUE(settleCameraIo());
+    EXPECT_EQ(requestsTo(*camera, kGetCur, PU, 0x02), 0);
+    EXPECT_EQ(requestsTo(*camera, kSetCur, PU, 0x02), 0) << "never read, never set: not pushed";
+
+    device->controller->brightness.get()->setValue(150.0f);
+    ASSERT_TRUE(settleCameraIo());
+    camera->clearLog();
+    device->writeValues();
+    ASSERT_TRUE(settleCameraIo());
+    EXPECT_EQ(requestsTo(*camera, kSetCur, PU, 0x02), 1);
+    EXPECT_EQ(camera->currentValue(PU, 0x02), 150);
+}
+
 // A control that times out names the camera as not responding; the next answered pass clears it.
 TEST(CameraIoTest, TimeoutsMakeTheCameraNotRespondingUntilItAnswersAgain)
 {
