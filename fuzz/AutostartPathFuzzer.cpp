@@ -13,7 +13,8 @@
 
 namespace {
 
-// Desktop Entry Specification, "Possible value types": \s \n \t \r \\ in a string value.
+// Undoes the escapes a desktop entry allows in a string value (\s \n \t \r \\), so the fuzzer can
+// compare the path read back from the written entry with the one it asked for.
 std::optional<QString> unescapeString(const QString& value)
 {
     QString out;
