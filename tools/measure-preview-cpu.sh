@@ -1,28 +1,27 @@
 #!/usr/bin/env bash
-# Measures what the live preview costs, against a bare GStreamer pipeline of the same kind of
-# frames measured in the same run. For each size (640x480, 1280x720) and format (YUYV, MJPEG) at
-# 30 frames a second:
-#   - Corvane (its test build, which answers a few commands on standard input) on a virtual X
-#     display with one simulated camera that streams in that format and size, selected; the
-#     preview decodes and converts its frames through the same pipeline a real camera's take;
-#   - the reference: gst-launch-1.0 with videotestsrc producing the same format and size (for
-#     MJPEG encoded with jpegenc), decoded where needed, videoconvert, ximagesink.
-# Each process's CPU time comes from /proc/<pid>/stat. Both figures include making the frames,
-# which a real camera's frames do not cost: so each source is also measured alone, in the same
-# run (the simulated camera rendering and encoding its frames: bench/simulated_frame_source; the
-# test source and, for MJPEG, its encoder: gst-launch-1.0 into fakesink), and the preview's own
-# part is the difference. Prints the share of one core for each, the ratio of the whole and of
-# the preview's own part, and the frames per second Corvane's preview painted.
-#   tools/measure-preview-cpu.sh [build-dir] [seconds]
+# Measures what the live preview costs, against a bare GStreamer pipeline showing the same frames,
+# measured in the same run. For each size (640x480, 1280x720) and format (YUYV, MJPEG) at 30
+# frames a second, one source description makes the frames on both sides:
+#   YUYV:  videotestsrc is-live=true pattern=ball ! video/x-raw,format=YUY2,width=W,height=H,framerate=30/1
+#   MJPEG: the same test picture in RGB, encoded by jpegenc (a camera's Motion-JPEG stream)
+# and each side shows them in a window on a virtual X display:
+#   - Corvane (its test build, which answers a few commands on standard input) with its preview
+#     fed by that source through the preview's own pipeline: decoding where needed, conversion,
+#     the hand-over to the window's thread and the painting, exactly as a real camera's frames;
+#   - the reference: gst-launch-1.0 with the source, jpegdec where needed, videoconvert and
+#     ximagesink, which shows each frame at its own size.
+# Each process's CPU time comes from /proc/<pid>/stat. Prints the share of one core of each, their
+# ratio, and the frames per second Corvane's preview painted (30: no frame was dropped, so no
+# backlog). ROUNDS repeats the whole table.
+#   tools/measure-preview-cpu.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-15}
+rounds=${3:-1}
 app="$build/tests/system/CorvaneUnderTest"
-source_app="$build/bench/simulated_frame_source"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-base_model="$here/src/simulator/models/basic-webcam.json"
+model="$here/src/simulator/models/basic-webcam.json"
 [ -x "$app" ] || { echo "measure: $app is not built" >&2; exit 1; }
-[ -x "$source_app" ] || { echo "measure: $source_app is not built" >&2; exit 1; }
 command -v gst-launch-1.0 >/dev/null || { echo "measure: gst-launch-1.0 is missing (package gstreamer1.0-tools)" >&2; exit 1; }
 gst-inspect-1.0 ximagesink >/dev/null 2>&1 || { echo "measure: ximagesink is missing (package gstreamer1.0-x)" >&2; exit 1; }
 
@@ -30,7 +29,6 @@ work=$(mktemp -d)
 cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
   [ -n "${ref_pid:-}" ] && kill "$ref_pid" 2>/dev/null || true
-  [ -n "${src_pid:-}" ] && kill "$src_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -47,17 +45,17 @@ cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 now() { date +%s.%N; }
 share() { awk -v c0="$1" -v c1="$2" -v t0="$3" -v t1="$4" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (c1 - c0) / hz / (t1 - t0) }'; }
 
-# Corvane's preview of a simulated camera streaming FORMAT at WIDTHxHEIGHT; prints "cpu fps".
-model_of() { # model_of FORMAT WIDTH HEIGHT: a model file of the basic webcam streaming so
-  local model="$work/model-$1-$2.json"
-  sed "0,/{/s//{\n  \"streamFormat\": \"$1\", \"streamSize\": [$2, $3],/" "$base_model" >"$model"
-  echo "$model"
+source_of() { # source_of FORMAT WIDTH HEIGHT
+  if [ "$1" = yuyv ]; then
+    echo "videotestsrc is-live=true pattern=ball ! video/x-raw,format=YUY2,width=$2,height=$3,framerate=30/1"
+  else
+    echo "videotestsrc is-live=true pattern=ball ! video/x-raw,width=$2,height=$3,framerate=30/1 ! jpegenc quality=85"
+  fi
 }
 
+# Corvane's preview showing SOURCE's frames; prints "cpu fps".
 measure_corvane() {
-  local format=$1 width=$2 height=$3
-  local model
-  model=$(model_of "$format" "$width" "$height")
+  local source=$1
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in" "$work/out"
   QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none} \
@@ -68,6 +66,9 @@ measure_corvane() {
   ask() { echo "$1" >&4; read -r -t 30 answer <&5; echo "$answer"; }
   until [ "$(ask exposed)" = "ok 1" ]; do sleep 0.2; done
   ask "select 0" >/dev/null
+  local streaming
+  streaming=$(ask "stream $source")
+  [ "$streaming" = ok ] || { echo "measure: Corvane's preview did not take the source: $streaming" >&2; cat "$work/err" >&2; exit 1; }
   sleep 3 # the pipeline starts and settles
   local c0 f0 t0 c1 f1 t1
   c0=$(cpu_of "$app_pid"); f0=$(ask frames | awk '{print $2}'); t0=$(now)
@@ -80,67 +81,42 @@ measure_corvane() {
   echo "$(share "$c0" "$c1" "$t0" "$t1") $(awk -v f0="$f0" -v f1="$f1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", (f1 - f0) / (t1 - t0) }')"
 }
 
-# A process started in the background: its share of a core over the measured seconds, after
-# three to settle; it is ended afterwards.
-measure_pid() {
-  local pid=$1 c0 t0 c1 t1
-  sleep 3
-  c0=$(cpu_of "$pid"); t0=$(now)
-  sleep "$seconds"
-  c1=$(cpu_of "$pid"); t1=$(now)
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  share "$c0" "$c1" "$t0" "$t1"
-}
-
-# The simulated camera alone, making the frames Corvane's preview is fed; prints "cpu".
-measure_corvane_source() {
-  local model
-  model=$(model_of "$1" "$2" "$3")
-  "$source_app" "$model" >/dev/null 2>&1 &
-  src_pid=$!
-  measure_pid "$src_pid"
-  src_pid=
-}
-
-# The bare pipeline (SINK: the whole chain to the X window) or its source alone (SINK: source);
-# prints "cpu".
+# The bare pipeline showing SOURCE's frames (FORMAT says whether to decode them); prints "cpu".
 measure_reference() {
-  local format=$1 width=$2 height=$3 part=$4 source chain
+  local source=$1 format=$2 chain c0 t0 c1 t1
   if [ "$format" = yuyv ]; then
-    source="videotestsrc is-live=true pattern=ball ! video/x-raw,format=YUY2,width=$width,height=$height,framerate=30/1"
     chain="$source ! videoconvert ! ximagesink sync=false"
   else
-    source="videotestsrc is-live=true pattern=ball ! video/x-raw,width=$width,height=$height,framerate=30/1 ! jpegenc quality=85"
     chain="$source ! jpegdec ! videoconvert ! ximagesink sync=false"
   fi
-  [ "$part" = source ] && chain="$source ! fakesink sync=false"
   # shellcheck disable=SC2086 # the chain is gst-launch's own argument list
   gst-launch-1.0 -q $chain >/dev/null 2>&1 &
   ref_pid=$!
-  measure_pid "$ref_pid"
+  sleep 3
+  c0=$(cpu_of "$ref_pid"); t0=$(now)
+  sleep "$seconds"
+  c1=$(cpu_of "$ref_pid"); t1=$(now)
+  kill "$ref_pid" 2>/dev/null || true
+  wait "$ref_pid" 2>/dev/null || true
   ref_pid=
+  share "$c0" "$c1" "$t0" "$t1"
 }
 
 ratio() { awk -v a="$1" -v r="$2" 'BEGIN { if (r > 0) printf "%.2f", a / r; else print "n/a" }'; }
-minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
 
-printf '%-6s %-9s | %8s %8s %8s | %8s %8s %8s | %6s %6s | %5s\n' format size \
-  Corvane source own pipeline source own whole own fps
-for size in 640x480 1280x720; do
-  width=${size%x*}
-  height=${size#*x}
-  for format in yuyv mjpeg; do
-    read -r app_cpu fps < <(measure_corvane "$format" "$width" "$height")
-    app_source=$(measure_corvane_source "$format" "$width" "$height")
-    ref_cpu=$(measure_reference "$format" "$width" "$height" whole)
-    ref_source=$(measure_reference "$format" "$width" "$height" source)
-    app_own=$(minus "$app_cpu" "$app_source")
-    ref_own=$(minus "$ref_cpu" "$ref_source")
-    printf '%-6s %-9s | %8s %8s %8s | %8s %8s %8s | %6s %6s | %5s\n' "$format" "$size" \
-      "$app_cpu" "$app_source" "$app_own" "$ref_cpu" "$ref_source" "$ref_own" \
-      "$(ratio "$app_cpu" "$ref_cpu")" "$(ratio "$app_own" "$ref_own")" "$fps"
+printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' round format size Corvane pipeline ratio fps
+for round in $(seq 1 "$rounds"); do
+  for size in 640x480 1280x720; do
+    width=${size%x*}
+    height=${size#*x}
+    for format in yuyv mjpeg; do
+      source=$(source_of "$format" "$width" "$height")
+      read -r app_cpu fps < <(measure_corvane "$source")
+      ref_cpu=$(measure_reference "$source" "$format")
+      printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" \
+        "$app_cpu" "$ref_cpu" "$(ratio "$app_cpu" "$ref_cpu")" "$fps"
+    done
   done
 done
-echo "(% of one core; own = the whole less its source; ratio = Corvane / pipeline;"
-echo " QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none}, ${seconds} s each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "(% of one core; ratio = Corvane / pipeline; QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none},"
+echo " ${seconds} s each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -1,5 +1,7 @@
 #include "driver/TestCommandChannel.h"
 
+#include "driver/PipelineVideoInput.h"
+
 #include "views/AccessibleLabel.h"
 #include "views/AppDelegate.h"
 #include "views/CameraPreview.h"
@@ -151,6 +153,20 @@ QString TestCommandChannel::run(const QString& line)
     if (command == QLatin1String("frames")) {
         CameraPreview* preview = content->cameraPreview();
         return QStringLiteral("ok %1").arg(preview ? preview->internalView()->previewLayer->framesPainted() : 0);
+    }
+    if (command == QLatin1String("stream")) {
+        // The preview shows the frames of this GStreamer source instead of the camera's.
+        CameraPreview* preview = content->cameraPreview();
+        if (!preview)
+            return QStringLiteral("error no preview");
+        CameraPreviewInternal* internal = preview->internalView();
+        internal->captureSession.removeInput(internal->captureSession.input());
+        internal->captureInput = std::make_shared<PipelineVideoInput>(argument.toUtf8());
+        internal->captureSession.addInput(internal->captureInput);
+        return internal->captureSession.input() == internal->captureInput
+                && internal->captureSession.inputStatus() == VideoInputStatus::Ok
+            ? QStringLiteral("ok")
+            : QStringLiteral("error the source did not start");
     }
     if (command == QLatin1String("tab")) {
         SettingsView* settings = content->settingsView();
