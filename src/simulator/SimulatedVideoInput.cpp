@@ -44,6 +44,7 @@ bool SimulatedVideoInput::start(QVideoSink* sink)
         return false;
     if (m_format != SimulatedStreamFormat::Rgb) {
         m_pipeline = std::make_unique<GstPreviewPipeline>(sourceDescription());
+        m_pipeline->setFrameBounds(m_frameBounds);
         if (!m_pipeline->start(sink, {}, [this](const QString&) {
                 stop();
                 reportFailure(VideoInputStatus::Failed);
@@ -92,6 +93,15 @@ QByteArray SimulatedVideoInput::encode(const QImage& image, SimulatedStreamForma
         }
     }
     return yuyv;
+}
+
+void SimulatedVideoInput::setFrameBounds(const QSize& bounds)
+{
+    // Frames the camera sends encoded are scaled by the pipeline, as a real camera's are; an RGB
+    // camera's frames are drawn at the camera's size and scaled by the window.
+    m_frameBounds = bounds;
+    if (m_pipeline)
+        m_pipeline->setFrameBounds(bounds);
 }
 
 bool SimulatedVideoInput::isActive() const

@@ -30,6 +30,7 @@ public:
     bool start(QVideoSink* sink) override;
     void stop() override;
     bool isActive() const override;
+    void setFrameBounds(const QSize& bounds) override;
 
     QSize frameSize() const { return m_frameSize; }
     SimulatedStreamFormat format() const { return m_format; }
@@ -49,5 +50,6 @@ private:
     std::unique_ptr<GstPreviewPipeline> m_pipeline;
     std::unique_ptr<QTimer> m_timer;
     QPointer<QVideoSink> m_sink;
+    QSize m_frameBounds;
     int64_t m_frameNumber = 0;
 };

@@ -38,6 +38,15 @@ void CameraPreviewInternal::setupPreviewLayer(CaptureSession* session)
     previewLayer = new PreviewWidget(session->videoSink(), this);
     previewLayer->setGeometry(0, 0, 400, 225);
     previewLayer->show();
+    followPreviewSize();
+}
+
+void CameraPreviewInternal::followPreviewSize()
+{
+    // The camera's frames are scaled to the preview's own pixels before they reach the window:
+    // a full-size frame scaled down on the window's thread costs several times more.
+    const QSize pixels = previewLayer->size() * previewLayer->devicePixelRatio();
+    captureSession.setFrameBounds(pixels);
 }
 
 void CameraPreviewInternal::stopSession()
@@ -83,6 +92,7 @@ void CameraPreviewInternal::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     previewLayer->setGeometry(rect());
     previewLayer->raise();
+    followPreviewSize();
     m_statusLine->setGeometry(rect());
     m_statusLine->raise();
 }
@@ -95,6 +105,8 @@ bool CameraPreviewInternal::isOnScreen() const
 void CameraPreviewInternal::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Shown on a screen, its pixel ratio is known.
+    followPreviewSize();
     followVisibility();
 }
 

@@ -56,6 +56,7 @@ protected:
 
 private:
     void followVisibility();
+    void followPreviewSize();
     void showInputStatus(VideoInputStatus status);
 
     QLabel* m_statusLine = nullptr;

@@ -5,6 +5,8 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <cmath>
+
 PreviewWidget::PreviewWidget(QVideoSink* sink, QWidget* parent) : QWidget(parent), m_sink(sink)
 {
     // Every pixel is painted below; Qt need not clear the background first.
@@ -39,17 +41,42 @@ bool PreviewWidget::paintRgbFrame(QPainter& painter, const QRect& target)
     const QImage::Format format = QVideoFrameFormat::imageFormatFromPixelFormat(m_frame.pixelFormat());
     if (format == QImage::Format_Invalid || !m_frame.map(QVideoFrame::ReadOnly))
         return false;
-    const QImage image(m_frame.bits(0), m_frame.width(), m_frame.height(), m_frame.bytesPerLine(0), format);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, image);
+    QImage image(m_frame.bits(0), m_frame.width(), m_frame.height(), m_frame.bytesPerLine(0), format);
+    const qreal ratio = devicePixelRatio();
+    if (QSizeF(image.size()) == QSizeF(target.size()) * ratio) {
+        // Already the picture's size in device pixels (scaled by the camera's pipeline): a plain
+        // copy into the window.
+        image.setDevicePixelRatio(ratio);
+        painter.drawImage(target.topLeft(), image);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+    }
     m_frame.unmap();
     return true;
+}
+
+QRect PreviewWidget::pictureRect(const QSize& frameSize, const QRect& bounds, qreal devicePixelRatio)
+{
+    QRect fitted = pictureRect(frameSize, bounds);
+    // A frame already scaled to fit these pixels (by the camera's pipeline, which rounds where
+    // Qt truncates) may differ from the fitted size by a pixel: show it at its own size rather
+    // than scale it by that pixel.
+    const QSize own = (QSizeF(frameSize) / devicePixelRatio).toSize();
+    const QSize difference = fitted.size() - own;
+    if (!fitted.isEmpty() && std::abs(difference.width()) <= 1 && std::abs(difference.height()) <= 1
+        && own.width() <= bounds.width() && own.height() <= bounds.height()) {
+        const QPoint centre = fitted.center();
+        fitted.setSize(own);
+        fitted.moveCenter(centre);
+    }
+    return fitted;
 }
 
 void PreviewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QRect picture = m_frame.isValid() ? pictureRect(m_frame.size(), rect()) : QRect();
+    const QRect picture = m_frame.isValid() ? pictureRect(m_frame.size(), rect(), devicePixelRatio()) : QRect();
     if (picture.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
         return;

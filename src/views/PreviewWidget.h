@@ -18,6 +18,9 @@ public:
 
     // Where a frame of this size lands inside `bounds` (aspect fit, centred).
     static QRect pictureRect(const QSize& frameSize, const QRect& bounds);
+    // The same for a frame of `frameSize` device pixels painted at `devicePixelRatio`; a frame
+    // that is already the fitted size to within a pixel keeps its own size (it is not scaled).
+    static QRect pictureRect(const QSize& frameSize, const QRect& bounds, qreal devicePixelRatio);
     bool hasPicture() const { return m_frame.isValid(); }
     // Frames painted so far (tests and the frame-rate measurement).
     qint64 framesPainted() const { return m_framesPainted; }

@@ -121,4 +121,67 @@ TEST_P(SimulatedStreamFormatPipelineTest, FramesArriveDecodedAndConvertedAtTheMo
 
 INSTANTIATE_TEST_SUITE_P(Formats, SimulatedStreamFormatPipelineTest, ::testing::Values("yuyv", "mjpeg"));
 
+QSize nextFrameSize(QVideoSink& sink)
+{
+    QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+    if (!frames.wait(20000))
+        return {};
+    return sink.videoFrame().size();
+}
+
+// Given the preview's size, the pipeline delivers frames already scaled to fit it, keeping the
+// picture's aspect ratio and never scaling up; a new size applies while the camera streams.
+TEST(SimulatedStreamFormatPipelineScaling, FramesArriveScaledToFitThePreview)
+{
+    const struct {
+        const char* format;
+        QSize stream, bounds, expected;
+    } cases[] = {
+        {"yuyv", {1280, 720}, {400, 225}, {400, 225}},
+        {"mjpeg", {1280, 720}, {400, 225}, {400, 225}},
+        {"yuyv", {640, 480}, {400, 225}, {300, 225}}, // 4:3 into 16:9: as tall as the preview
+        {"yuyv", {1280, 720}, {400, 300}, {400, 225}}, // 16:9 into 4:3: as wide as the preview
+        {"mjpeg", {320, 240}, {800, 600}, {320, 240}}, // smaller than the preview: as it is
+        {"yuyv", {640, 480}, {}, {640, 480}},          // size unknown: as the camera sends it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.stream.width() << "x" << c.stream.height() << " into "
+                                        << c.bounds.width() << "x" << c.bounds.height());
+        auto camera = cameraStreaming(c.format, c.stream.width(), c.stream.height());
+        ASSERT_TRUE(camera);
+        auto input = camera->platformDevice().handle->createVideoInput();
+        ASSERT_TRUE(input);
+        input->setFrameBounds(c.bounds);
+        QVideoSink sink;
+        ASSERT_TRUE(input->start(&sink));
+        EXPECT_EQ(nextFrameSize(sink), c.expected);
+        input->stop();
+    }
+}
+
+TEST(SimulatedStreamFormatPipelineScaling, ANewPreviewSizeAppliesWhileStreaming)
+{
+    auto camera = cameraStreaming("yuyv", 1280, 720);
+    ASSERT_TRUE(camera);
+    auto input = camera->platformDevice().handle->createVideoInput();
+    ASSERT_TRUE(input);
+    input->setFrameBounds(QSize(400, 225));
+    QVideoSink sink;
+    ASSERT_TRUE(input->start(&sink));
+    ASSERT_EQ(nextFrameSize(sink), QSize(400, 225));
+
+    const QSize sizes[] = {{640, 360}, {}, {200, 200}};
+    const QSize expected[] = {{640, 360}, {1280, 720}, {200, 113}};
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        input->setFrameBounds(sizes[i]);
+        // Frames already on their way may still have the old size; the new one follows.
+        QSize seen;
+        for (int frame = 0; frame < 30 && seen != expected[i]; ++frame)
+            seen = nextFrameSize(sink);
+        EXPECT_EQ(seen, expected[i]) << "bounds " << sizes[i].width() << "x" << sizes[i].height();
+    }
+    EXPECT_TRUE(input->isActive()) << "the stream went on through every change";
+    input->stop();
+}
+
 } // namespace

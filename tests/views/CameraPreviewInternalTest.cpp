@@ -37,6 +37,8 @@ struct FakeCamera {
     int inputsCreated = 0;
     // What the driver answers when the input starts streaming (Busy: another program streams).
     VideoInputStatus answer = VideoInputStatus::Ok;
+    // The size the preview last asked this camera's input to fit its frames into.
+    QSize frameBounds;
 };
 
 class FakeInput : public VideoInput {
@@ -60,6 +62,7 @@ public:
     }
     bool isActive() const override { return m_active; }
     bool isAvailable() const override { return m_camera->refusal != Refusal::SessionRefuses; }
+    void setFrameBounds(const QSize& bounds) override { m_camera->frameBounds = bounds; }
     VideoInputStatus status() const override { return m_camera->answer; }
     // The stream ends by itself, as when another program takes the camera or it is pulled out.
     void failWhileStreaming(VideoInputStatus status)
@@ -116,8 +119,10 @@ protected:
     PlatformCaptureDevice device(const std::string& id, Refusal refusal = Refusal::None)
     {
         auto& camera = cameras[id];
-        if (!camera)
-            camera = std::make_shared<FakeCamera>(FakeCamera{id});
+        if (!camera) {
+            camera = std::make_shared<FakeCamera>();
+            camera->id = id;
+        }
         camera->refusal = refusal;
         PlatformCaptureDevice d;
         d.localizedName = QString::fromStdString("Camera " + id);
@@ -277,6 +282,22 @@ TEST_F(CameraPreviewInternalTest, PreviewSurfaceFollowsTheViewsBoundsAndKeepsThe
     };
     for (const Case& c : cases)
         EXPECT_EQ(PreviewWidget::pictureRect(c.frame, c.bounds), c.expected) << c.frame.width() << "x" << c.frame.height();
+}
+
+// The camera's frames are scaled to the preview's pixels before they reach the window; the
+// input learns the preview's size when it is taken, and again on every resize.
+TEST_F(CameraPreviewInternalTest, TheInputIsToldThePreviewsSizeInPixels)
+{
+    CameraPreviewInternal view(device("A"), QRect());
+    view.show();
+    EXPECT_EQ(cameras["A"]->frameBounds, view.previewLayer->size() * view.previewLayer->devicePixelRatio());
+
+    view.resize(320, 180);
+    EXPECT_EQ(cameras["A"]->frameBounds, QSize(320, 180) * view.previewLayer->devicePixelRatio());
+
+    view.updateDevice(device("B"));
+    EXPECT_EQ(cameras["B"]->frameBounds, QSize(320, 180) * view.previewLayer->devicePixelRatio())
+        << "a camera chosen later is told the size the preview has now";
 }
 
 // The preview holds the camera only while someone can see it: each change of the window's

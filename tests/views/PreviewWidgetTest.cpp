@@ -72,6 +72,30 @@ INSTANTIATE_TEST_SUITE_P(FrameFormats, PreviewWidgetTest,
                              return "QImageFormat" + std::to_string(int(info.param));
                          });
 
+// A frame the camera's pipeline already scaled to fit the preview is drawn at its own size: the
+// pipeline rounds where Qt truncates, and scaling a frame by one pixel would blur all of it and
+// cost a scaling pass on the window's thread.
+TEST(PreviewWidgetPictureRect, AFrameAlreadyFittedKeepsItsOwnSize)
+{
+    const struct {
+        QSize frame;
+        qreal ratio;
+        QRect expected;
+    } cases[] = {
+        {{400, 225}, 1, {0, 0, 400, 225}},
+        {{300, 225}, 1, {50, 0, 300, 225}},
+        {{399, 224}, 1, {0, 1, 399, 224}},   // Qt would fit it as 400x225
+        {{800, 450}, 2, {0, 0, 400, 225}},   // device pixels at a ratio of 2
+        {{1280, 720}, 1, {0, 0, 400, 225}},  // not yet scaled: Qt scales it down
+        {{160, 120}, 1, {50, 0, 300, 225}},  // smaller: Qt scales it up
+        {{400, 226}, 1, {1, 0, 398, 225}},   // a pixel too tall: fitted, not cut off
+    };
+    const QRect bounds(0, 0, 400, 225);
+    for (const auto& c : cases)
+        EXPECT_EQ(PreviewWidget::pictureRect(c.frame, bounds, c.ratio), c.expected)
+            << c.frame.width() << "x" << c.frame.height() << " at " << c.ratio;
+}
+
 TEST(PreviewWidgetYuvTest, PaintsAYuvFrameThroughQtsConversion)
 {
     QVideoSink sink;

@@ -38,6 +38,7 @@ void CaptureSession::addInput(std::shared_ptr<VideoInput> input)
     if (!canAddInput(input))
         return;
     m_input = std::move(input);
+    m_input->setFrameBounds(m_frameBounds);
     m_input->setFailureHandler([this](VideoInputStatus status) { inputFailed(status); });
     if (m_running)
         startInput();
@@ -55,6 +56,13 @@ void CaptureSession::removeInput(const std::shared_ptr<VideoInput>& input)
     m_input.reset();
     clearPicture();
     setStatus(VideoInputStatus::Ok);
+}
+
+void CaptureSession::setFrameBounds(const QSize& bounds)
+{
+    m_frameBounds = bounds;
+    if (m_input)
+        m_input->setFrameBounds(bounds);
 }
 
 void CaptureSession::startRunning()

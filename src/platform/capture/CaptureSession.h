@@ -3,6 +3,7 @@
 #include "platform/capture/VideoInputStatus.h"
 
 #include <QObject>
+#include <QSize>
 
 #include <memory>
 
@@ -34,6 +35,11 @@ public:
     void removeInput(const std::shared_ptr<VideoInput>& input);
     const std::shared_ptr<VideoInput>& input() const { return m_input; }
 
+    // The size, in device pixels, the sink's frames are shown at; passed on to the input (now
+    // and to any input added later), which may deliver frames scaled to fit it.
+    void setFrameBounds(const QSize& bounds);
+    QSize frameBounds() const { return m_frameBounds; }
+
     void startRunning();
     void stopRunning();
     bool isRunning() const { return m_running; }
@@ -60,4 +66,5 @@ private:
     std::shared_ptr<VideoInput> m_input;
     bool m_running = false;
     VideoInputStatus m_status = VideoInputStatus::Ok;
+    QSize m_frameBounds;
 };

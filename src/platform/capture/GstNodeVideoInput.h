@@ -21,6 +21,7 @@ public:
     void stop() override;
     bool isActive() const override { return m_pipeline.isRunning(); }
     VideoInputStatus status() const override { return m_status; }
+    void setFrameBounds(const QSize& bounds) override { m_pipeline.setFrameBounds(bounds); }
 
     const QString& nodePath() const { return m_nodePath; }
 

@@ -166,8 +166,18 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
         ? QByteArray(" ! video/x-raw,width=(int)[1,1280],height=(int)[1,720];"
                      "image/jpeg,width=(int)[1,1280],height=(int)[1,720];video/x-raw;image/jpeg")
         : QByteArray();
-    const QByteArray description = m_source + " name=source" + preferSmaller
-                                   + " ! decodebin ! videoconvert ! video/x-raw,format=BGRx "
+    // videoconvertscale (GStreamer 1.22) converts and scales in one pass over the frame; older
+    // releases scale first, on the camera's own format, which is smaller than 32-bit RGB.
+    static const bool convertScaleInOnePass = [] {
+        GstElementFactory* factory = gst_element_factory_find("videoconvertscale");
+        if (factory)
+            gst_object_unref(factory);
+        return factory != nullptr;
+    }();
+    const QByteArray convert = convertScaleInOnePass ? QByteArrayLiteral("videoconvertscale")
+                                                     : QByteArrayLiteral("videoscale ! videoconvert");
+    const QByteArray description = m_source + " name=source" + preferSmaller + " ! decodebin ! " + convert
+                                   + " ! capsfilter name=size caps=video/x-raw,format=BGRx "
                                      "! appsink name=sink max-buffers=1 drop=true sync=false";
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.constData(), &error);
@@ -201,6 +211,7 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
     gst_object_unref(bus);
 
     m_pipeline = pipeline;
+    applyFrameBounds();
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         stop();
         return false;
@@ -226,6 +237,34 @@ void GstPreviewPipeline::stop()
     // the context must outlive that event.
     if (m_context)
         m_context.release()->deleteLater();
+}
+
+void GstPreviewPipeline::setFrameBounds(const QSize& bounds)
+{
+    const QSize valid = bounds.isEmpty() ? QSize() : bounds;
+    if (valid == m_frameBounds)
+        return;
+    m_frameBounds = valid;
+    applyFrameBounds();
+}
+
+void GstPreviewPipeline::applyFrameBounds()
+{
+    if (!m_pipeline)
+        return;
+    // Ranges rather than one size: the scaler picks the largest size inside them that keeps the
+    // frame's aspect ratio, and keeps the camera's size when that already fits (no scaling up).
+    // Square output pixels, as the window paints them.
+    GstCaps* caps = m_frameBounds.isEmpty()
+        ? gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr)
+        : gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", GST_TYPE_INT_RANGE, 1,
+                              m_frameBounds.width(), "height", GST_TYPE_INT_RANGE, 1, m_frameBounds.height(),
+                              "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    GstElement* filter = gst_bin_get_by_name(GST_BIN(m_pipeline), "size");
+    // Setting the caps asks the elements before it to negotiate again, while frames flow.
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_object_unref(filter);
+    gst_caps_unref(caps);
 }
 
 bool GstPreviewPipeline::push(const QByteArray& frame)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,11 @@ struct _GstElement;
 //
 // Frames are handed over one at a time: a frame that arrives while the last one still waits
 // for the sink's thread replaces it, so a slow window never builds a backlog.
+//
+// Given the size the picture is shown at, the pipeline scales each frame down to fit it in the
+// same pass as the conversion: a 1280x720 camera shown in a 400x225 preview then costs one
+// small conversion and copy per frame instead of a full-size conversion, a full-size copy and a
+// scaling on the window's thread. It never scales up; the window does that.
 class GstPreviewPipeline {
 public:
     using FailureHandler = std::function<void(const QString& message)>;
@@ -34,6 +40,12 @@ public:
     void stop();
     bool isRunning() const { return m_pipeline != nullptr; }
 
+    // The size, in device pixels, the frames are shown at: each frame is scaled to fit inside
+    // it, keeping its aspect ratio. An empty size delivers frames at the camera's size. May be
+    // called at any time; a running pipeline renegotiates without stopping.
+    void setFrameBounds(const QSize& bounds);
+    QSize frameBounds() const { return m_frameBounds; }
+
     // For an application source: one frame's bytes, in the caps the source was described with.
     bool push(const QByteArray& frame);
     // Frames handed to the sink since the start (tests and measurements).
@@ -42,7 +54,10 @@ public:
 private:
     struct Relay;
 
+    void applyFrameBounds();
+
     QByteArray m_source;
+    QSize m_frameBounds;
     _GstElement* m_pipeline = nullptr;
     std::shared_ptr<Relay> m_relay;
     std::unique_ptr<QObject> m_context;

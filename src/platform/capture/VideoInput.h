@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QSize;
 class QVideoSink;
 
 // One camera's picture as an input of a capture session: a real camera's capture node, or a
@@ -21,6 +22,9 @@ public:
     virtual bool isAvailable() const { return true; }
     // Why the last start() was refused, or why a started stream ended by itself; Ok otherwise.
     virtual VideoInputStatus status() const { return VideoInputStatus::Ok; }
+    // The size, in device pixels, the picture is shown at (empty: not known). An input that can
+    // deliver smaller frames scales them to fit inside it; others ignore it.
+    virtual void setFrameBounds(const QSize&) {}
     // Called on the thread that started the input when a started stream fails by itself (the
     // camera was taken by another program, or pulled out). Inputs that cannot fail that way
     // never call it.
