@@ -24,6 +24,9 @@ public:
     void setFrameBounds(const QSize& bounds) override { m_pipeline.setFrameBounds(bounds); }
 
     const QString& nodePath() const { return m_nodePath; }
+    // The size the camera streams at (the preview may show its frames smaller); empty while it
+    // does not stream.
+    QSize streamSize() const { return m_pipeline.streamSize(); }
 
     // Whether the node could stream now, learned without taking it: open, VIDIOC_QUERYCAP and a
     // VIDIOC_REQBUFS of no buffers, which the driver refuses with EBUSY while another program

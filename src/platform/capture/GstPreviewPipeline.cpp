@@ -267,6 +267,27 @@ void GstPreviewPipeline::applyFrameBounds()
     gst_caps_unref(caps);
 }
 
+QSize GstPreviewPipeline::streamSize() const
+{
+    if (!m_pipeline)
+        return {};
+    QSize size;
+    GstElement* source = gst_bin_get_by_name(GST_BIN(m_pipeline), "source");
+    GstPad* pad = source ? gst_element_get_static_pad(source, "src") : nullptr;
+    if (GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr) {
+        int width = 0, height = 0;
+        const GstStructure* structure = gst_caps_get_size(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+        if (structure && gst_structure_get_int(structure, "width", &width) && gst_structure_get_int(structure, "height", &height))
+            size = QSize(width, height);
+        gst_caps_unref(caps);
+    }
+    if (pad)
+        gst_object_unref(pad);
+    if (source)
+        gst_object_unref(source);
+    return size;
+}
+
 bool GstPreviewPipeline::push(const QByteArray& frame)
 {
     if (!m_pipeline)

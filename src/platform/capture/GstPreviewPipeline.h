@@ -45,6 +45,8 @@ public:
     // called at any time; a running pipeline renegotiates without stopping.
     void setFrameBounds(const QSize& bounds);
     QSize frameBounds() const { return m_frameBounds; }
+    // The size of the frames the source sends, as negotiated; empty until it streams.
+    QSize streamSize() const;
 
     // For an application source: one frame's bytes, in the caps the source was described with.
     bool push(const QByteArray& frame);

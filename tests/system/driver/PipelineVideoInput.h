@@ -16,6 +16,7 @@ public:
     void stop() override { m_pipeline.stop(); }
     bool isActive() const override { return m_pipeline.isRunning(); }
     VideoInputStatus status() const override { return m_status; }
+    void setFrameBounds(const QSize& bounds) override { m_pipeline.setFrameBounds(bounds); }
 
 private:
     GstPreviewPipeline m_pipeline;

@@ -197,11 +197,19 @@ TEST(VividPreview, ThePreviewShowsTheCamerasTestPattern)
     ASSERT_TRUE(preview.view.captureSession.isRunning()) << "a preview on screen streams";
     ASSERT_TRUE(preview.hasFrames(3)) << "no frames; the preview says: " << qPrintable(preview.view.statusLine());
     EXPECT_EQ(preview.view.statusLine(), QString());
-    const QSize size = preview.view.captureSession.videoSink()->videoSize();
-    std::printf("the stream's frames: %dx%d\n", size.width(), size.height());
+    const auto* input = dynamic_cast<const GstNodeVideoInput*>(preview.view.captureInput.get());
+    ASSERT_NE(input, nullptr) << "a camera with a node streams from it";
+    const QSize size = input->streamSize();
+    const QSize shown = preview.view.captureSession.videoSink()->videoSize();
+    std::printf("the stream's frames: %dx%d, shown at %dx%d\n", size.width(), size.height(), shown.width(), shown.height());
     // vivid offers sizes up to 3840x2160 and v4l2src would take the largest; the preview asks
     // for one no larger than 1280x720 when the camera has such a size.
-    EXPECT_TRUE(size.width() <= 1280 && size.height() <= 720) << size.width() << "x" << size.height();
+    EXPECT_TRUE(!size.isEmpty() && size.width() <= 1280 && size.height() <= 720) << size.width() << "x" << size.height();
+    // The pipeline scales the frames to the preview's pixels; the window does not scale them again.
+    // (to within the pixel the pipeline's rounding and Qt's may differ by)
+    const QSize fitted = PreviewWidget::pictureRect(size, preview.view.previewLayer->rect()).size();
+    EXPECT_NEAR(shown.width(), fitted.width(), 1) << "shown at " << shown.width() << "x" << shown.height();
+    EXPECT_NEAR(shown.height(), fitted.height(), 1) << "shown at " << shown.width() << "x" << shown.height();
 
     // Eight vertical bars, left to right.
     const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
