@@ -10,9 +10,10 @@
 #     the hand-over to the window's thread and the painting, exactly as a real camera's frames;
 #   - the reference: gst-launch-1.0 with the source, jpegdec where needed, videoconvert and
 #     ximagesink, which shows each frame at its own size.
-# Each process's CPU time comes from /proc/<pid>/stat. Prints the share of one core of each, their
-# ratio, and the frames per second Corvane's preview painted (30: no frame was dropped, so no
-# backlog). ROUNDS repeats the whole table.
+# Both run at once, over the same seconds, so a shared or throttled machine slows both alike;
+# each process's CPU time comes from /proc/<pid>/stat. Prints the share of one core of each,
+# their ratio and the frames per second Corvane's preview painted (30: no frame was dropped, so
+# no backlog); ROUNDS repeats the whole table, and the median ratio of each case ends it.
 #   tools/measure-preview-cpu.sh [build-dir] [seconds] [rounds]
 set -euo pipefail
 build=${1:-build}
@@ -53,9 +54,11 @@ source_of() { # source_of FORMAT WIDTH HEIGHT
   fi
 }
 
-# Corvane's preview showing SOURCE's frames; prints "cpu fps".
-measure_corvane() {
-  local source=$1
+# Corvane's preview and the bare pipeline showing SOURCE's frames (FORMAT says whether they are
+# to be decoded), side by side on the same display over the same seconds, so both see the same
+# machine: a shared or throttled CPU slows both alike. Prints "corvane-cpu pipeline-cpu fps".
+measure_case() {
+  local source=$1 format=$2 chain
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in" "$work/out"
   QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none} \
@@ -69,21 +72,7 @@ measure_corvane() {
   local streaming
   streaming=$(ask "stream $source")
   [ "$streaming" = ok ] || { echo "measure: Corvane's preview did not take the source: $streaming" >&2; cat "$work/err" >&2; exit 1; }
-  sleep 3 # the pipeline starts and settles
-  local c0 f0 t0 c1 f1 t1
-  c0=$(cpu_of "$app_pid"); f0=$(ask frames | awk '{print $2}'); t0=$(now)
-  sleep "$seconds"
-  c1=$(cpu_of "$app_pid"); f1=$(ask frames | awk '{print $2}'); t1=$(now)
-  ask quit >/dev/null || true
-  exec 4>&- 5<&-
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=
-  echo "$(share "$c0" "$c1" "$t0" "$t1") $(awk -v f0="$f0" -v f1="$f1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", (f1 - f0) / (t1 - t0) }')"
-}
 
-# The bare pipeline showing SOURCE's frames (FORMAT says whether to decode them); prints "cpu".
-measure_reference() {
-  local source=$1 format=$2 chain c0 t0 c1 t1
   if [ "$format" = yuyv ]; then
     chain="$source ! videoconvert ! ximagesink sync=false"
   else
@@ -92,31 +81,45 @@ measure_reference() {
   # shellcheck disable=SC2086 # the chain is gst-launch's own argument list
   gst-launch-1.0 -q $chain >/dev/null 2>&1 &
   ref_pid=$!
-  sleep 3
-  c0=$(cpu_of "$ref_pid"); t0=$(now)
+
+  sleep 3 # both pipelines start and settle
+  local a0 r0 f0 t0 a1 r1 f1 t1
+  a0=$(cpu_of "$app_pid"); r0=$(cpu_of "$ref_pid"); f0=$(ask frames | awk '{print $2}'); t0=$(now)
   sleep "$seconds"
-  c1=$(cpu_of "$ref_pid"); t1=$(now)
+  a1=$(cpu_of "$app_pid"); r1=$(cpu_of "$ref_pid"); f1=$(ask frames | awk '{print $2}'); t1=$(now)
+  kill -0 "$ref_pid" 2>/dev/null || { echo "measure: the reference pipeline ended early: $chain" >&2; exit 1; }
   kill "$ref_pid" 2>/dev/null || true
   wait "$ref_pid" 2>/dev/null || true
   ref_pid=
-  share "$c0" "$c1" "$t0" "$t1"
+  ask quit >/dev/null || true
+  exec 4>&- 5<&-
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=
+  echo "$(share "$a0" "$a1" "$t0" "$t1") $(share "$r0" "$r1" "$t0" "$t1")" \
+    "$(awk -v f0="$f0" -v f1="$f1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.1f", (f1 - f0) / (t1 - t0) }')"
 }
 
 ratio() { awk -v a="$1" -v r="$2" 'BEGIN { if (r > 0) printf "%.2f", a / r; else print "n/a" }'; }
 
 printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' round format size Corvane pipeline ratio fps
+declare -A ratios
 for round in $(seq 1 "$rounds"); do
   for size in 640x480 1280x720; do
     width=${size%x*}
     height=${size#*x}
     for format in yuyv mjpeg; do
       source=$(source_of "$format" "$width" "$height")
-      read -r app_cpu fps < <(measure_corvane "$source")
-      ref_cpu=$(measure_reference "$source" "$format")
-      printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" \
-        "$app_cpu" "$ref_cpu" "$(ratio "$app_cpu" "$ref_cpu")" "$fps"
+      read -r app_cpu ref_cpu fps < <(measure_case "$source" "$format")
+      r=$(ratio "$app_cpu" "$ref_cpu")
+      ratios[$format-$size]+="$r "
+      printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" "$app_cpu" "$ref_cpu" "$r" "$fps"
     done
   done
 done
-echo "(% of one core; ratio = Corvane / pipeline; QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none},"
-echo " ${seconds} s each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "median ratio of the rounds:"
+for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720; do
+  # shellcheck disable=SC2086 # one ratio a word
+  printf '  %-15s %s\n' "$key" "$(printf '%s\n' ${ratios[$key]} | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+done
+echo "(% of one core, both measured over the same seconds; ratio = Corvane / pipeline;"
+echo " QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none}, ${seconds} s each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg))"

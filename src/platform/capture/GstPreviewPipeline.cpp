@@ -166,16 +166,11 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
         ? QByteArray(" ! video/x-raw,width=(int)[1,1280],height=(int)[1,720];"
                      "image/jpeg,width=(int)[1,1280],height=(int)[1,720];video/x-raw;image/jpeg")
         : QByteArray();
-    // videoconvertscale (GStreamer 1.22) converts and scales in one pass over the frame; older
-    // releases scale first, on the camera's own format, which is smaller than 32-bit RGB.
-    static const bool convertScaleInOnePass = [] {
-        GstElementFactory* factory = gst_element_factory_find("videoconvertscale");
-        if (factory)
-            gst_object_unref(factory);
-        return factory != nullptr;
-    }();
-    const QByteArray convert = convertScaleInOnePass ? QByteArrayLiteral("videoconvertscale")
-                                                     : QByteArrayLiteral("videoscale ! videoconvert");
+    // Scaled first, in the camera's own format (2 bytes a pixel for YUYV, 1.5 for decoded JPEG),
+    // then converted at the preview's size. Measured on 640x480 and 1280x720 frames, YUYV and
+    // decoded JPEG, into a 400x225 preview, this costs less overall than converting and scaling
+    // in one pass (videoconvertscale), whose generic path is slow for 4:2:0 frames.
+    const QByteArray convert = QByteArrayLiteral("videoscale ! videoconvert");
     const QByteArray description = m_source + " name=source" + preferSmaller + " ! decodebin ! " + convert
                                    + " ! capsfilter name=size caps=video/x-raw,format=BGRx "
                                      "! appsink name=sink max-buffers=1 drop=true sync=false";
