@@ -19,8 +19,8 @@ struct _GstElement;
 // Frames are handed over one at a time: a frame that arrives while the last one still waits
 // for the sink's thread replaces it, so a slow window never builds a backlog.
 //
-// Given the size the picture is shown at, the pipeline scales each frame down to fit it before
-// the conversion: a 1280x720 camera shown in a 400x225 preview then costs one
+// Given the size the picture is shown at, the pipeline scales each frame down to fit it in the
+// same pass as the conversion: a 1280x720 camera shown in a 400x225 preview then costs one
 // small conversion and copy per frame instead of a full-size conversion, a full-size copy and a
 // scaling on the window's thread. It never scales up; the window does that.
 class GstPreviewPipeline {
