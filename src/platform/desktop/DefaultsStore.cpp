@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace {
 
@@ -34,6 +37,29 @@ bool lockExclusively(QFile& file)
             return false;
         QThread::msleep(5);
     }
+}
+
+// Moves the file's time of change on by at least a millisecond (to now where that is later), so
+// that a reader comparing it with what it saw last takes the file for changed.
+void markChanged(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0)
+        return;
+    constexpr long kMillisecond = 1000000;
+    timespec later = status.st_mtim;
+    later.tv_nsec += kMillisecond;
+    if (later.tv_nsec >= 1000 * kMillisecond) {
+        later.tv_nsec -= 1000 * kMillisecond;
+        ++later.tv_sec;
+    }
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec > later.tv_sec || (now.tv_sec == later.tv_sec && now.tv_nsec > later.tv_nsec))
+        later = now;
+    const timespec times[2] = {{0, UTIME_OMIT}, later};
+    ::utimensat(AT_FDCWD, name.constData(), times, 0);
 }
 
 std::unique_ptr<DefaultsStore>& standardStore()
@@ -275,6 +301,12 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
         return false;
     }
     // With nothing pending, sync() reads the file again, so `change` starts from what is stored.
+    // QSettings reads it again only when its size or its time of change (to the millisecond)
+    // differ from what it last saw; a save by another program within the same tick of the file
+    // system's clock can leave both as they were, and `change` would then start from a stale
+    // list and drop that save (seen with six concurrent saves under load). Moving the time on
+    // while we hold the lock makes the next read see a changed file.
+    markChanged(m_settings->fileName());
     m_settings->sync();
     change();
     m_settings->sync();

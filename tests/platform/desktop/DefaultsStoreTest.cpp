@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -190,6 +192,39 @@ TEST_F(DefaultsStoreTest, EveryWriteReachesTheFileAtOnce)
         EXPECT_EQ(next.contains(key), std::string(name) != "remove");
     }
     EXPECT_EQ(published, (std::vector<std::optional<QString>>{std::nullopt})) << "no failure announced";
+}
+
+// Another program's save can leave the file with the size and the time of change (to the
+// millisecond) it had when this program last read it: same-length values, written within one tick
+// of the file system's clock. An update must still start from what is stored now, or it writes
+// back the old value and that save is lost.
+TEST_F(DefaultsStoreTest, AnUpdateSeesAnotherProgramsSaveOfTheSameSizeAndTime)
+{
+    const QString file = path(QStringLiteral("shared.ini"));
+    DefaultsStore store(file);
+    const QString key = QStringLiteral("list");
+    ASSERT_TRUE(store.setString(key, QStringLiteral("p0,p1")));
+    ASSERT_EQ(store.stringForKey(key), QStringLiteral("p0,p1"));
+
+    // The other program's save, as it lands on disk: the file replaced, same length, same time.
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    original.close();
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    ASSERT_TRUE(text.contains("p0,p1"));
+    text.replace("p0,p1", "p0,p2");
+    QFile other(file);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(other.write(text), text.size());
+    other.close();
+    const timespec sameTime[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), sameTime, 0), 0);
+
+    std::optional<QString> seen;
+    ASSERT_TRUE(store.updateExclusively([&] { seen = store.stringForKey(key); }));
+    EXPECT_EQ(seen, QStringLiteral("p0,p2")) << "the update started from a list another program had replaced";
 }
 
 // A store that cannot be written says so once, with the reason, and keeps the values for the run.
