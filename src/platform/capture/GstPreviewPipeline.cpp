@@ -168,9 +168,10 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
         : QByteArray();
     // videoconvertscale (GStreamer 1.22) converts and scales in one pass. Without chroma siting
     // (chroma-mode=none: the chroma is taken as it lies, which a picture scaled down to a
-    // preview cannot show) it is the cheapest way measured for YUYV and decoded JPEG, 640x480
-    // and 1280x720, into a 400x225 preview: 0.4-0.7 ms a frame against 0.8-1.7 ms for
-    // converting the whole frame. Older releases scale first, then convert.
+    // preview cannot show) it took 0.36-0.7 ms a frame into a 400x225 preview for YUYV and
+    // decoded JPEG at 640x480 and 1280x720, where converting the whole frame took 0.35-1.8 ms.
+    // Scaling first and converting after was cheaper only for decoded JPEG at 640x480 (0.26 ms)
+    // and twice as dear at 1280x720. Older releases have no one-pass element and do that.
     static const bool convertScaleInOnePass = [] {
         GstElementFactory* factory = gst_element_factory_find("videoconvertscale");
         if (factory)
