@@ -20,7 +20,12 @@ rm -rf "$reports"
 mkdir -p "$reports"
 # halt_on_error: the first report ends the program, so a test cannot pass over it. Leaks inside
 # system libraries are suppressed by library name only, each with its reason (tools/lsan.supp).
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:log_path=$reports/asan"
+# intercept_tls_get_addr=0: with it, the leak check's own thread walk follows the dynamic TLS
+# records of libraries loaded at run time and, on this glibc, can meet one that is no longer
+# valid and end with "Tracer caught signal 11" (no leak found, no report: the program just fails
+# at exit). Seen in the window's layout tests, moved by unrelated code changes; without the
+# interception the leak check runs to the end and finds what it found before.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0:log_path=$reports/asan"
 export LSAN_OPTIONS="suppressions=$root/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
 # Raster drawing only: the GL drivers of a machine without a GPU leak at exit and are not ours.
