@@ -36,8 +36,7 @@ TEST(ApplicationStartTest, UnreadableModelFileIsReportedAndTheRestStarts)
     ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
     EXPECT_TRUE(app.waitForFrames(3));
     EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
-    // The application may already have ended by now; waitForFinished() answers false then.
-    ASSERT_TRUE(app.process.state() == QProcess::NotRunning || app.process.waitForFinished(20000));
+    ASSERT_TRUE(app.hasEnded());
     EXPECT_EQ(app.process.exitCode(), 0);
     const QString errors = app.standardError();
     EXPECT_TRUE(errors.contains(QLatin1String("/nonexistent/camera.json"))) << errors.toStdString();

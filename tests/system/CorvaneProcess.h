@@ -34,6 +34,13 @@ public:
         return process.waitForStarted(10000);
     }
 
+    // Whether the program has ended, waiting up to `limitMs`. It may have ended already while its
+    // last answer was read, and QProcess::waitForFinished() is false for a process that has.
+    bool hasEnded(int limitMs = 20000)
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(limitMs);
+    }
+
     // Sends one command and waits for its one-line answer.
     QString command(const QString& line, int limitMs = 20000)
     {

@@ -139,7 +139,7 @@ TEST_F(HelperOnSessionBusTest, TheRealApplicationIsSeenRunningWhileItRuns)
 
     // Once the application has quit, the name is free again.
     EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
-    ASSERT_TRUE(app.process.waitForFinished(20000));
+    ASSERT_TRUE(app.hasEnded());
     EXPECT_TRUE(waitUntil([&] {
         return !observer.interface()->isServiceRegistered(QStringLiteral(CORVANE_BUNDLE_ID)).value();
     }));

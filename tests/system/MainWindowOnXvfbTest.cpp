@@ -143,7 +143,7 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     EXPECT_GT(brightStats.meanLuma, darkStats.meanLuma + 30) << "dark: " << darkStats << "; bright: " << brightStats;
 
     EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
-    ASSERT_TRUE(app.process.waitForFinished(20000));
+    ASSERT_TRUE(app.hasEnded());
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
 }
