@@ -9,12 +9,12 @@
 #include <QThread>
 
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <ctime>
 
 namespace {
 
