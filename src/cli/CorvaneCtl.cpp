@@ -5,8 +5,11 @@
 #include "model/CameraProfileApplier.h"
 #include "model/CaptureDevice.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
+#include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
+#include "platform/v4l2/NodeHolders.h"
+#include "platform/v4l2/V4l2NodeIoctl.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
@@ -34,7 +37,8 @@ struct CommandHelp {
 const std::vector<CommandHelp> kHelp{
     {"list", "corvanectl list [--json]",
      "Lists the cameras: index, name, unique id, model identifier, transport (v4l2, libusb,\n"
-     "simulated), capture node (- when there is none) and whether UVC controls were found."},
+     "simulated), capture node (- when there is none), whether UVC controls were found, and\n"
+     "who streams from the camera now (program and process ID; - when nobody does)."},
     {"get", "corvanectl get [-c CAMERA] [SETTING...] [--json]",
      "Prints each setting (all of them when none is named) with its value, range, step and\n"
      "default, and whether the camera does not offer it or an automatic mode holds it."},
@@ -292,12 +296,26 @@ QJsonObject CorvaneCtl::describe(const std::shared_ptr<CaptureDevice>& device) c
     object[QStringLiteral("modelID")] = device->avDevice ? device->avDevice->modelID : QString();
     object[QStringLiteral("transport")] = transport(*device);
     QJsonValue node = QJsonValue::Null;
+    QJsonValue inUseBy = QJsonValue::Null;
+    QJsonArray holders;
     if (device->avDevice) {
-        if (const auto* v4l2 = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get()))
+        if (const auto* v4l2 = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get())) {
             node = v4l2->device().nodePath;
+            // Asked without taking the stream, as the preview asks before it starts.
+            if (GstNodeVideoInput::probe(v4l2->device().nodePath, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy) {
+                const auto found = NodeHolders::of(v4l2->device().nodePath);
+                inUseBy = NodeHolders::describe(found, QStringLiteral("another user's program"));
+                for (const auto& holder : found)
+                    holders.append(QJsonObject{{QStringLiteral("pid"), holder.pid}, {QStringLiteral("name"), holder.name}});
+            }
+        }
     }
     object[QStringLiteral("node")] = node;
     object[QStringLiteral("uvcControls")] = device->controller != nullptr;
+    // Who streams from the camera (null while nobody does): the user's programs by name and
+    // process ID, or another user's program.
+    object[QStringLiteral("inUseBy")] = inUseBy;
+    object[QStringLiteral("holders")] = holders;
     return object;
 }
 
@@ -317,7 +335,9 @@ int CorvaneCtl::list(const Invocation& invocation)
               << d[QStringLiteral("uniqueID")].toString() << '\t' << d[QStringLiteral("modelID")].toString() << '\t'
               << d[QStringLiteral("transport")].toString() << '\t'
               << (d[QStringLiteral("node")].isNull() ? QStringLiteral("-") : d[QStringLiteral("node")].toString())
-              << '\t' << (device->controller ? "uvc" : "no-uvc") << '\n';
+              << '\t' << (device->controller ? "uvc" : "no-uvc") << '\t'
+              << (d[QStringLiteral("inUseBy")].isNull() ? QStringLiteral("-") : d[QStringLiteral("inUseBy")].toString())
+              << '\n';
     }
     return success;
 }

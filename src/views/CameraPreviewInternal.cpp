@@ -166,9 +166,19 @@ QString CameraPreviewInternal::statusMessage(VideoInputStatus status)
     return tr("The camera's picture could not be started");
 }
 
+QString CameraPreviewInternal::busyMessage(const QList<NodeHolders::Holder>& holders)
+{
+    if (holders.isEmpty())
+        return tr("In use by another user's program");
+    return tr("In use by %1").arg(NodeHolders::describe(holders, {}));
+}
+
 void CameraPreviewInternal::showInputStatus(VideoInputStatus status)
 {
-    m_statusLine->setText(statusMessage(status));
+    std::optional<QList<NodeHolders::Holder>> holders;
+    if (status == VideoInputStatus::Busy && captureSession.input())
+        holders = captureSession.input()->holders();
+    m_statusLine->setText(holders ? busyMessage(*holders) : statusMessage(status));
     m_statusLine->setVisible(status != VideoInputStatus::Ok);
     m_statusLine->raise();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/PlatformCaptureDevice.h"
+#include "platform/v4l2/NodeHolders.h"
 
 #include <QWidget>
 
@@ -47,6 +48,8 @@ public:
     // The line shown in place of the picture; empty while there is nothing to say.
     QString statusLine() const;
     static QString statusMessage(VideoInputStatus status);
+    // The line for a busy camera whose holders are known: the programs by name and process ID.
+    static QString busyMessage(const QList<NodeHolders::Holder>& holders);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

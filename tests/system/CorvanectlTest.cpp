@@ -103,6 +103,7 @@ TEST_F(CorvanectlTest, ListsEveryCamera)
         EXPECT_EQ(camera[QStringLiteral("transport")].toString(), QStringLiteral("simulated"));
         EXPECT_TRUE(camera[QStringLiteral("node")].isNull());
         EXPECT_TRUE(camera[QStringLiteral("uvcControls")].toBool());
+        EXPECT_TRUE(camera[QStringLiteral("inUseBy")].isNull()) << "a simulated camera is never held";
     }
     EXPECT_TRUE(json.sets().isEmpty()) << "listing sends nothing";
 
@@ -113,7 +114,7 @@ TEST_F(CorvanectlTest, ListsEveryCamera)
     EXPECT_EQ(lines[2].split(u'\t'),
               (QStringList{QStringLiteral("2"), QStringLiteral("Simulated PTZ Conference Camera"), ids[2],
                            cameras[2].toObject()[QStringLiteral("modelID")].toString(), QStringLiteral("simulated"),
-                           QStringLiteral("-"), QStringLiteral("uvc")}));
+                           QStringLiteral("-"), QStringLiteral("uvc"), QStringLiteral("-")}));
 }
 
 TEST_F(CorvanectlTest, GetsValuesRangesAndLocks)

@@ -39,6 +39,8 @@ struct FakeCamera {
     VideoInputStatus answer = VideoInputStatus::Ok;
     // The size the preview last asked this camera's input to fit its frames into.
     QSize frameBounds;
+    // Who holds it while busy, as the input finds out; absent where an input cannot tell.
+    std::optional<QList<NodeHolders::Holder>> holders;
 };
 
 class FakeInput : public VideoInput {
@@ -64,6 +66,7 @@ public:
     bool isAvailable() const override { return m_camera->refusal != Refusal::SessionRefuses; }
     void setFrameBounds(const QSize& bounds) override { m_camera->frameBounds = bounds; }
     VideoInputStatus status() const override { return m_camera->answer; }
+    std::optional<QList<NodeHolders::Holder>> holders() const override { return m_camera->holders; }
     // The stream ends by itself, as when another program takes the camera or it is pulled out.
     void failWhileStreaming(VideoInputStatus status)
     {
@@ -350,6 +353,7 @@ struct StatusCase {
     VideoInputStatus answer;
     const char* line; // a part of the line that must be there
     bool waitsForTheCamera;
+    std::optional<QList<NodeHolders::Holder>> holders = std::nullopt; // as the input finds them
 };
 
 class CameraPreviewStatusTest : public CameraPreviewInternalTest, public ::testing::WithParamInterface<StatusCase> {};
@@ -359,6 +363,7 @@ TEST_P(CameraPreviewStatusTest, ARefusedStartSaysWhyInOneLine)
     const StatusCase& c = GetParam();
     CameraPreviewInternal view(device("A"), QRect());
     cameras["A"]->answer = c.answer;
+    cameras["A"]->holders = c.holders;
     view.show();
 
     EXPECT_TRUE(view.statusLine().contains(QLatin1String(c.line))) << qPrintable(view.statusLine());
@@ -379,6 +384,7 @@ TEST_P(CameraPreviewStatusTest, AStreamThatFailsBySelfSaysWhyInOneLine)
     view.show();
     ASSERT_TRUE(showsPicture(view));
 
+    cameras["A"]->holders = c.holders;
     static_cast<FakeInput&>(*view.captureInput).failWhileStreaming(c.answer);
 
     EXPECT_TRUE(view.statusLine().contains(QLatin1String(c.line))) << qPrintable(view.statusLine());
@@ -389,6 +395,10 @@ TEST_P(CameraPreviewStatusTest, AStreamThatFailsBySelfSaysWhyInOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Reasons, CameraPreviewStatusTest,
     ::testing::Values(StatusCase{"Busy", VideoInputStatus::Busy, "In use by another application", true},
+                      StatusCase{"BusyWithItsHolderNamed", VideoInputStatus::Busy, "In use by v4l2-ctl (PID 4242)", true,
+                                 QList<NodeHolders::Holder>{{4242, QStringLiteral("v4l2-ctl")}}},
+                      StatusCase{"BusyByAnotherUser", VideoInputStatus::Busy, "In use by another user's program", true,
+                                 QList<NodeHolders::Holder>{}},
                       StatusCase{"NoPermission", VideoInputStatus::NoPermission, "\"video\" group", false},
                       StatusCase{"NotACaptureDevice", VideoInputStatus::NotCaptureDevice, "Not a video capture device", false},
                       StatusCase{"Gone", VideoInputStatus::Gone, "no longer connected", false},

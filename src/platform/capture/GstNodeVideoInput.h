@@ -22,6 +22,7 @@ public:
     bool isActive() const override { return m_pipeline.isRunning(); }
     VideoInputStatus status() const override { return m_status; }
     void setFrameBounds(const QSize& bounds) override { m_pipeline.setFrameBounds(bounds); }
+    std::optional<QList<NodeHolders::Holder>> holders() const override { return NodeHolders::of(m_nodePath); }
 
     const QString& nodePath() const { return m_nodePath; }
     // The size the camera streams at (the preview may show its frames smaller); empty while it

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/capture/VideoInputStatus.h"
+#include "platform/v4l2/NodeHolders.h"
 
 #include <functional>
+#include <optional>
 
 class QSize;
 class QVideoSink;
@@ -25,6 +27,9 @@ public:
     // The size, in device pixels, the picture is shown at (empty: not known). An input that can
     // deliver smaller frames scales them to fit inside it; others ignore it.
     virtual void setFrameBounds(const QSize&) {}
+    // While the input is busy: the user's programs that hold the camera (none: another user's
+    // program holds it). Absent where the input cannot tell.
+    virtual std::optional<QList<NodeHolders::Holder>> holders() const { return std::nullopt; }
     // Called on the thread that started the input when a started stream fails by itself (the
     // camera was taken by another program, or pulled out). Inputs that cannot fail that way
     // never call it.

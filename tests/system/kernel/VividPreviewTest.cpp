@@ -220,8 +220,8 @@ TEST(VividPreview, ThePreviewShowsTheCamerasTestPattern)
     }
 }
 
-// A video call holds the camera: the preview says so in its one line, and takes the camera by
-// itself once the call has ended.
+// A video call holds the camera: the preview says so in its one line, naming the program, and
+// takes the camera by itself once the call has ended.
 TEST(VividPreview, ACameraInUseIsSaidSoAndShownOnceFree)
 {
     const auto device = listing().instance(0);
@@ -243,7 +243,8 @@ TEST(VividPreview, ACameraInUseIsSaidSoAndShownOnceFree)
     ShownPreview preview(*device);
     ASSERT_TRUE(waitFor([&] { return preview.view.captureSession.inputStatus() == VideoInputStatus::Busy; }))
         << "status " << int(preview.view.captureSession.inputStatus());
-    EXPECT_EQ(preview.view.statusLine(), CameraPreviewInternal::statusMessage(VideoInputStatus::Busy));
+    // The program that holds the camera is named, with its process ID.
+    EXPECT_EQ(preview.view.statusLine(), QStringLiteral("In use by v4l2-ctl (PID %1)").arg(other.processId()));
     EXPECT_TRUE(preview.view.captureSession.isWaitingForCamera());
     EXPECT_EQ(preview.frames, 0);
 
