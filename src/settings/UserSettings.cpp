@@ -8,11 +8,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcUserSettings, "corvane.settings.preferences")
 
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
 // The launcher's identifier, which its autostart entry is named after.
 const QString& helperBundleIdentifier()
 {
@@ -30,6 +25,7 @@ UserSettings::UserSettings(DefaultsStore& store, LoginItemService& loginItems, Q
     readRate.setSilently(storedRate(kReadRateKey));
     writeRate.setSilently(storedRate(kWriteRateKey));
     lastSelectedDevice.setSilently(m_store.stringForKey(key(kLastDeviceKey)));
+    keepRunningInBackground.setSilently(m_store.boolForKey(key(kBackgroundKey)));
 }
 
 UserSettings& UserSettings::shared()
