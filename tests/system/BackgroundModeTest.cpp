@@ -21,20 +21,18 @@ class BackgroundModeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QProcessEnvironment env = display.environment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        environment = env;
+        environment = display.environment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     }
 
-    // The test build of Corvane on the display and the bus, in the test's settings folders.
+    // The test build of Corvane on the display and the bus, in the test's settings folders
+    // (every start of a test shares them, as a user's starts do).
     std::unique_ptr<CorvaneProcess> start(const QStringList& arguments)
     {
         auto app = std::make_unique<CorvaneProcess>(environment);
-        QProcessEnvironment env = app->process.processEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        app->process.setProcessEnvironment(env);
+        app->process.setProcessEnvironment(environment);
         EXPECT_TRUE(app->start(arguments));
         // Launching has finished once the channel answers.
         EXPECT_TRUE(waitUntil([&] { return app->command(QStringLiteral("visible")).startsWith(QLatin1String("ok")); }))
@@ -46,10 +44,7 @@ protected:
     int startAgain(const QStringList& arguments)
     {
         QProcess second;
-        QProcessEnvironment env = environment;
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        second.setProcessEnvironment(env);
+        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(CORVANE_APP_EXECUTABLE), arguments + QStringList{QStringLiteral("--simulate=") + kModel});
         if (!second.waitForFinished(60000)) {
             second.kill();
@@ -63,9 +58,7 @@ protected:
     int ctl(const QStringList& arguments, const QString& model = kModel)
     {
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE), QStringList{QStringLiteral("--simulate=") + model} + arguments);
         if (!process.waitForFinished(60000))
             return -1;
@@ -92,12 +85,6 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(model).toJson());
         return path;
-    }
-
-    static qint64 sets(CorvaneProcess& app)
-    {
-        const QString answer = app.command(QStringLiteral("sets"));
-        return answer.startsWith(QLatin1String("ok ")) ? answer.mid(3).toLongLong() : -1;
     }
 
     VirtualDisplay display;
@@ -164,7 +151,7 @@ TEST_F(BackgroundModeTest, LoginStartMapsNoWindowYetGivesThePluggedInCameraItsPr
     }
 
     auto app = start({QStringLiteral("--background"), QStringLiteral("--simulate=") + kModel});
-    EXPECT_TRUE(waitUntil([&] { return sets(*app) > 0; })) << "the profile reached the camera";
+    EXPECT_TRUE(waitUntil([&] { return app->setCurRequests() > 0; })) << "the profile reached the camera";
     EXPECT_EQ(app->command(QStringLiteral("visible")), QStringLiteral("ok 0"));
     EXPECT_EQ(app->command(QStringLiteral("exposed")), QStringLiteral("ok 0"));
     EXPECT_EQ(display.viewableWindowsTitled(QStringLiteral("Corvane")), 0);

@@ -20,12 +20,6 @@ QStringList labels(const FakeStatusNotifierWatcher::MenuEntry& entry)
     return texts;
 }
 
-qint64 sets(CorvaneProcess& app)
-{
-    const QString answer = app.command(QStringLiteral("sets"));
-    return answer.startsWith(QLatin1String("ok ")) ? answer.mid(3).toLongLong() : -1;
-}
-
 TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorvane)
 {
     VirtualDisplay display;
@@ -34,9 +28,8 @@ TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorva
     ASSERT_TRUE(host.isRunning());
 
     CorvaneProcess app(display.environment());
-    QProcessEnvironment env = app.process.processEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    app.process.setProcessEnvironment(env);
+    app.useSessionBus(bus.address());
+    const QProcessEnvironment env = app.process.processEnvironment();
 
     // A saved profile for the menu to offer (the shipped cameras, in file-name order).
     QProcess save;
@@ -67,12 +60,12 @@ TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorva
     // The camera is moved away from the profile in the window, then the tray puts it back.
     ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
     ASSERT_TRUE(app.command(QStringLiteral("slider Brightness: max")).startsWith(QLatin1String("ok")));
-    ASSERT_TRUE(waitUntil([&] { return sets(app) > 0; }));
-    const qint64 before = sets(app);
+    ASSERT_TRUE(waitUntil([&] { return app.setCurRequests() > 0; }));
+    const qint64 before = app.setCurRequests();
     const auto* desk = basic->find(QStringLiteral("desk"));
     ASSERT_NE(desk, nullptr);
     EXPECT_TRUE(host.click(item, desk->id));
-    EXPECT_TRUE(waitUntil([&] { return sets(app) > before; })) << "the profile reached the simulated camera";
+    EXPECT_TRUE(waitUntil([&] { return app.setCurRequests() > before; })) << "the profile reached the simulated camera";
 
     // A click on the icon, and "Open Corvane", bring the hidden window back.
     for (const bool byMenu : {false, true}) {

@@ -69,9 +69,8 @@ TEST(WaylandStartTest, WindowMapsPreviewPaintsTrayAndSecondStartWork)
     ASSERT_TRUE(host.isRunning());
 
     CorvaneProcess app(compositor.environment());
-    QProcessEnvironment env = app.process.processEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    app.process.setProcessEnvironment(env);
+    app.useSessionBus(bus.address());
+    const QProcessEnvironment env = app.process.processEnvironment();
     ASSERT_TRUE(app.start({QStringLiteral("--simulate")}));
     ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
 
