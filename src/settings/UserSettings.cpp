@@ -8,6 +8,11 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcUserSettings, "corvane.settings.preferences")
 
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
 // The launcher's identifier, which its autostart entry is named after.
 const QString& helperBundleIdentifier()
 {
@@ -79,4 +84,9 @@ void UserSettings::writeBackLastSelectedDevice(const std::optional<QString>& dev
         m_store.setString(key(kLastDeviceKey), *device);
     else
         m_store.remove(key(kLastDeviceKey));
+}
+
+void UserSettings::writeBackKeepRunningInBackground(bool on)
+{
+    m_store.setBool(key(kBackgroundKey), on);
 }

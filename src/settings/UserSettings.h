@@ -49,7 +49,7 @@ public:
     // While on, closing the window hides it and the cameras stay served; a start at login shows
     // no window.
     Published<bool> keepRunningInBackground{false, [this] { emit objectWillChange(); },
-                                            [this](const bool& on) { m_store.setBool(key(kBackgroundKey), on); }};
+                                            [this](const bool& on) { writeBackKeepRunningInBackground(on); }};
 
     static constexpr const char* kLoginKey = "login";
     static constexpr const char* kBackgroundKey = "background";
@@ -58,10 +58,10 @@ public:
     static constexpr const char* kLastDeviceKey = "lastDevice";
 
 private:
-    static QString key(const char* name) { return QString::fromLatin1(name); }
     void writeBackOpenAtLogin(bool enabled);
     void writeBackRate(const char* key, RefreshSettingsRate rate);
     void writeBackLastSelectedDevice(const std::optional<QString>& device);
+    void writeBackKeepRunningInBackground(bool on);
     RefreshSettingsRate storedRate(const char* key) const;
 
     DefaultsStore& m_store;
