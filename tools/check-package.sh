@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree and checks it as a user's machine would see it:
 # its file list and control fields, the installed `corvane --version` and `--help` run from a
-# temporary root, and lintian's verdict (no errors). Usage: check-package.sh BUILD_DIR
+# temporary root, the licence and the manual pages, and lintian's verdict (no errors, no
+# warnings). Usage: check-package.sh BUILD_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -102,4 +103,5 @@ command -v lintian >/dev/null || { echo "SKIP: lintian is missing, the package's
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
-echo "lintian: no errors"
+if grep -q '^W:' "$work/lintian.log"; then fail "lintian reports warnings"; fi
+echo "lintian: no errors, no warnings"
