@@ -60,7 +60,7 @@ measure() {
   sleep "$seconds"
   c1=$(cpu_of "$app_pid"); s1=$(switches_of "$app_pid"); t1=$(now)
   awk -v c0="$c0" -v c1="$c1" -v s0="$s0" -v s1="$s1" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
-    'BEGIN { printf "%.3f %.2f", 100 * (c1 - c0) / hz / (t1 - t0), (s1 - s0) / (t1 - t0) }'
+    'BEGIN { printf "%.3f %.2f\n", 100 * (c1 - c0) / hz / (t1 - t0), (s1 - s0) / (t1 - t0) }'
 }
 
 # The preferences as a user would leave them: the switch on, a camera chosen, no rates.
