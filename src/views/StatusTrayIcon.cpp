@@ -57,8 +57,30 @@ void StatusTrayIcon::updateVisibility()
     m_icon->setVisible(m_settings.keepRunningInBackground.get());
 }
 
+QStringList StatusTrayIcon::menuContents() const
+{
+    QStringList contents;
+    for (const auto& device : m_manager.devices.get()) {
+        if (device->controller || device->isProbing())
+            contents << (device->avDevice ? device->avDevice->uniqueID : QString()) + u'\n' + device->name;
+    }
+    contents << QString();
+    for (const Profile& profile : m_profiles.profiles.get()) {
+        if (profile.settings)
+            contents << profile.name;
+    }
+    return contents;
+}
+
 void StatusTrayIcon::rebuildMenu()
 {
+    // The manager also announces every change of the selection. A tray shows a menu by the ids of
+    // its entries, which a rebuild renews, so the menu is rebuilt only when what it lists changed.
+    const QStringList contents = menuContents();
+    if (m_menuBuilt && contents == m_menuContents)
+        return;
+    m_menuBuilt = true;
+    m_menuContents = contents;
     m_menu->clear();
     connect(m_menu->addAction(tr("Open Corvane")), &QAction::triggered, this, [this] { m_delegate.bringWindowToFront(); });
     m_menu->addSeparator();

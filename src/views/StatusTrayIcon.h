@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,6 +35,8 @@ public:
 private:
     void rebuildMenu();
     void updateVisibility();
+    // What the menu lists: each camera's identity and name, then the profiles' names.
+    QStringList menuContents() const;
 
     AppDelegate& m_delegate;
     UserSettings& m_settings;
@@ -43,4 +46,6 @@ private:
     // A menu has no QObject parent to own it; the icon only points at it.
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_icon;
+    QStringList m_menuContents;
+    bool m_menuBuilt = false;
 };

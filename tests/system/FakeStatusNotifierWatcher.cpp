@@ -83,6 +83,23 @@ QString FakeStatusNotifierWatcher::itemPath(const QString& item) const
     return item.startsWith(u'/') ? item : kDefaultItemPath;
 }
 
+qint64 FakeStatusNotifierWatcher::processOf(const QString& busName)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetConnectionUnixProcessID"));
+    call << busName;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() ? reply.arguments().first().toLongLong() : -1;
+}
+
+int FakeStatusNotifierWatcher::entryId(const QString& item, const QString& text)
+{
+    const auto root = menu(item);
+    const MenuEntry* entry = root ? root->find(text) : nullptr;
+    return entry ? entry->id : -1;
+}
+
 bool FakeStatusNotifierWatcher::activate(const QString& item)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(item, itemPath(item), kItemInterface, QStringLiteral("Activate"));

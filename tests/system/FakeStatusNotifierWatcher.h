@@ -41,6 +41,10 @@ public:
     bool isHostRegistered() const { return true; }
     int protocolVersion() const { return 0; }
 
+    // The process that owns this bus name, or -1.
+    qint64 processOf(const QString& busName);
+    // The id of the entry labelled `text` in the item's menu as it is now, or -1.
+    int entryId(const QString& item, const QString& text);
     // org.kde.StatusNotifierItem.Activate on the item: true when the item answered.
     bool activate(const QString& item);
     // The item's whole menu, as com.canonical.dbusmenu.GetLayout hands it to a tray.

@@ -46,8 +46,9 @@ TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorva
 
     ASSERT_EQ(app.command(QStringLiteral("background on")), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil([&] { return !host.registeredItems().isEmpty(); })) << app.standardError().toStdString();
+    // Registered under a bus name of Corvane's own connection.
     const QString item = host.registeredItems().first();
-    EXPECT_TRUE(item.startsWith(QLatin1String("org.kde.StatusNotifierItem-"))) << item.toStdString();
+    EXPECT_EQ(host.processOf(item), app.process.processId()) << item.toStdString();
 
     const auto menu = host.menu(item);
     ASSERT_TRUE(menu.has_value());
@@ -62,8 +63,11 @@ TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorva
     ASSERT_TRUE(app.command(QStringLiteral("slider Brightness: max")).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(waitUntil([&] { return app.setCurRequests() > 0; }));
     const qint64 before = app.setCurRequests();
+    // The selection changed what the window shows, not what the menu lists: its entries keep
+    // the ids a tray already has.
     const auto* desk = basic->find(QStringLiteral("desk"));
     ASSERT_NE(desk, nullptr);
+    EXPECT_EQ(host.entryId(item, QStringLiteral("desk")), desk->id);
     EXPECT_TRUE(host.click(item, desk->id));
     EXPECT_TRUE(waitUntil([&] { return app.setCurRequests() > before; })) << "the profile reached the simulated camera";
 
@@ -72,13 +76,13 @@ TEST(StatusTrayTest, ItemRegistersInTheBackgroundAndItsMenuAndActivateReachCorva
         SCOPED_TRACE(byMenu ? "Open Corvane" : "Activate");
         ASSERT_EQ(app.command(QStringLiteral("close")), QStringLiteral("ok"));
         ASSERT_EQ(app.command(QStringLiteral("visible")), QStringLiteral("ok 0"));
-        EXPECT_TRUE(byMenu ? host.click(item, menu->find(QStringLiteral("Open Corvane"))->id) : host.activate(item));
+        EXPECT_TRUE(byMenu ? host.click(item, host.entryId(item, QStringLiteral("Open Corvane"))) : host.activate(item));
         EXPECT_TRUE(app.waitForWindow());
     }
     EXPECT_EQ(app.command(QStringLiteral("activations")), QStringLiteral("ok 2"));
 
     // "Quit" ends Corvane.
-    host.click(item, menu->find(QStringLiteral("Quit"))->id);
+    host.click(item, host.entryId(item, QStringLiteral("Quit")));
     ASSERT_TRUE(app.hasEnded());
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
