@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build tree and checks it as a user's machine would see it:
 # its file list and control fields, the installed `corvane --version` and `--help` run from a
-# temporary root, and lintian's verdict (no errors). Usage: check-package.sh BUILD_DIR
+# temporary root, the licence and the manual pages, and lintian's verdict (no errors, no
+# warnings). Usage: check-package.sh BUILD_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -28,9 +29,15 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6multimedia6 libusb-1.0-0 libqt6sql6-sqlite libc6; do
+for needed in libqt6widgets6 libqt6multimedia6 libusb-1.0-0 libqt6sql6-sqlite libc6 qt6-wayland; do
   grep -q "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+grep -q qt6-translations-l10n <<<"$(field Recommends)" || fail "Recommends lacks Qt's translations: $(field Recommends)"
+# The extended description: every line starts with exactly one space (two would show it as
+# verbatim text), and an empty line is written " .".
+description=$(field Description)
+if tail -n +2 <<<"$description" | grep -q '^  '; then fail "description lines shown verbatim: $description"; fi
+if tail -n +2 <<<"$description" | grep -q '^ *$'; then fail "empty description line: $description"; fi
 
 # The file list.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
@@ -45,6 +52,8 @@ for path in \
   /usr/share/icons/hicolor/256x256/apps/app.corvane.Corvane.png \
   /usr/share/metainfo/app.corvane.Corvane.metainfo.xml \
   /usr/share/doc/corvane/copyright \
+  /usr/share/man/man1/corvane.1.gz \
+  /usr/share/man/man1/corvanectl.1.gz \
   /usr/share/doc/corvane/changelog.gz; do
   grep -qx "$path" "$work/files" || fail "the package lacks $path"
 done
@@ -66,10 +75,33 @@ fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$root/usr/share/metainfo/app.corvane.Corvane.metainfo.xml" || fail "metainfo invalid"
 fi
-echo "control fields, file list, --version, --help: ok"
+# The licence: MIT at the root of the source, named in the machine-readable copyright file (as
+# Debian calls it, Expat) and in the AppStream data.
+source=$(cd "$(dirname "$0")/.." && pwd)
+head -n 1 "$source/LICENSE" | grep -qx "MIT License" || fail "LICENSE at the source root is not the MIT licence"
+copyright="$root/usr/share/doc/corvane/copyright"
+head -n 1 "$copyright" | grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx "License: Expat" "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
+if grep -q "LicenseRef" "$copyright"; then fail "the copyright file still names a placeholder licence"; fi
+grep -q "<project_license>MIT</project_license>" "$root/usr/share/metainfo/app.corvane.Corvane.metainfo.xml" ||
+  fail "the AppStream data does not name the MIT licence"
+# The manual pages format without a warning and describe what the programs take.
+for page in corvane corvanectl; do
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>"$work/man.err") ||
+    fail "man cannot format $page.1"
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "$page.1 formats with warnings"; }
+  grep -q "^NAME" <<<"$rendered" || fail "$page.1 has no NAME section"
+done
+grep -q -- "--background" <<<"$(LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/corvane.1.gz" 2>/dev/null)" ||
+  fail "corvane.1 does not describe --background"
+grep -q -- "profile apply" <<<"$(LC_ALL=C.UTF-8 man -l "$root/usr/share/man/man1/corvanectl.1.gz" 2>/dev/null)" ||
+  fail "corvanectl.1 does not describe profile apply"
+echo "control fields, file list, licence, manual pages, --version, --help: ok"
 
 command -v lintian >/dev/null || { echo "SKIP: lintian is missing, the package's Debian checks did not run"; exit 77; }
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E:' "$work/lintian.log"; then fail "lintian reports errors"; fi
-echo "lintian: no errors"
+if grep -q '^W:' "$work/lintian.log"; then fail "lintian reports warnings"; fi
+echo "lintian: no errors, no warnings"

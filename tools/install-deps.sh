@@ -9,6 +9,10 @@ packages=(
   # Qt 6: Core/Gui/Widgets/DBus/Sql come with qt6-base-dev; the SQLite driver must be named.
   qt6-base-dev qt6-multimedia-dev libqt6sql6-sqlite libqt6multimedia6 libqt6multimediawidgets6
   qt6-gtk-platformtheme
+  # Wayland sessions: Qt's Wayland platform plugin (the package depends on it); Qt's own texts in
+  # the user's language (the package recommends them); a compositor with a headless backend for
+  # the Wayland start test
+  qt6-wayland qt6-translations-l10n weston
   # Qt Multimedia's GStreamer backend for real cameras' preview
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the preview's own pipeline on a camera's exact capture node

@@ -11,7 +11,9 @@
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "settings/UserSettings.h"
 #include "views/AppDelegate.h"
+#include "views/StatusTrayIcon.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,11 +84,20 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
                                             "(may be given more than once)."),
         QStringLiteral("FILE"));
     parser.addOption(simulate);
+    const QCommandLineOption background(
+        QStringLiteral("background"),
+        QCoreApplication::translate("main", "Start without a window when \"Keep running in the background\" is on (the "
+                                            "login launcher passes this); otherwise the window opens as usual."));
+    parser.addOption(background);
     parser.process(normalisedArguments(QCoreApplication::arguments()));
+    const bool backgroundRequested = parser.isSet(background);
 
     // The login launcher sees the application running by this name on the session bus. A
-    // second start hands over to the running instance, which brings its window forward.
+    // second start hands over to the running instance, which brings its window forward; a
+    // second start in the background has nothing to ask of it and just ends.
     ApplicationInstance instance(QStringLiteral(CORVANE_BUNDLE_ID));
+    if (backgroundRequested && instance.nameHeldByAnother())
+        return 0;
     if (!instance.ownsName() && instance.activateRunningInstance())
         return 0;
 
@@ -110,12 +121,17 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     std::unique_ptr<CameraProfileApplier> applier;
 
     AppDelegate delegate;
+    delegate.setLaunchInBackground(backgroundRequested);
     QObject::connect(&instance, &ApplicationInstance::activationRequested, &delegate, &AppDelegate::bringWindowToFront);
-    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch, &applier, &sleepWatcher] {
+    // Up while "Keep running in the background" is on: the way back to a hidden window.
+    std::unique_ptr<StatusTrayIcon> tray;
+    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch, &applier, &sleepWatcher, &tray] {
         delegate.applicationDidFinishLaunching();
         applier = std::make_unique<CameraProfileApplier>(DevicesManager::shared(), ProfileManager::shared(),
                                                          CameraProfileAssignments::shared());
         QObject::connect(&sleepWatcher, &SystemSleepWatcher::resumed, applier.get(), &CameraProfileApplier::applyToAll);
+        tray = std::make_unique<StatusTrayIcon>(delegate, UserSettings::shared(), DevicesManager::shared(),
+                                                ProfileManager::shared(), *applier);
         if (afterLaunch)
             afterLaunch(delegate);
     });

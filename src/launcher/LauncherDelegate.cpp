@@ -32,8 +32,9 @@ void LauncherDelegate::applicationDidFinishLaunching()
     const QString applicationPath = removingLastPathComponents(m_ownBundlePath, kComponentsAboveApplicationBundle);
     qCDebug(lcLauncher) << "launching" << applicationPath;
     // A launcher that was copied out of its bundle computes a path that names something else;
-    // the launch then fails, and the launcher just stays idle.
-    if (!m_workspace.launchApplication(applicationPath))
+    // the launch then fails, and the launcher just stays idle. Started at login, the application
+    // is asked to start in the background; whether it does is its own preference.
+    if (!m_workspace.launchApplication(applicationPath, {QStringLiteral("--background")}))
         qCInfo(lcLauncher) << "could not launch" << applicationPath;
 }
 

@@ -5,7 +5,7 @@
 class Workspace;
 
 // The login launcher's whole behaviour: when launching has finished, start the application
-// unless it is already running. The launcher's bundle lies in the application bundle's folder
+// (with --background: a login is no reason to show a window) unless it is already running. The launcher's bundle lies in the application bundle's folder
 // for login items (Corvane.app/Contents/Library/LoginItems/Helper.app), so the application
 // bundle is the launcher bundle's path with its last four components removed.
 class LauncherDelegate {

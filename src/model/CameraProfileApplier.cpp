@@ -67,20 +67,35 @@ CameraProfileChoice CameraProfileApplier::effectiveChoice(const QString& uniqueI
 
 void CameraProfileApplier::apply(CaptureDevice& device)
 {
+    apply(device, std::nullopt);
+}
+
+void CameraProfileApplier::apply(CaptureDevice& device, const CameraProfileChoice& choice)
+{
+    apply(device, std::optional(choice));
+}
+
+void CameraProfileApplier::apply(CaptureDevice& device, const std::optional<CameraProfileChoice>& chosen)
+{
     // A camera just plugged in is still being probed; it is served once its controller is there.
     // The camera's I/O thread drops this if the camera goes first.
     if (device.isProbing()) {
-        device.whenProbed([self = QPointer<CameraProfileApplier>(this), camera = &device] {
+        device.whenProbed([self = QPointer<CameraProfileApplier>(this), camera = &device, chosen] {
             if (self)
-                self->apply(*camera);
+                self->apply(*camera, chosen);
         });
         return;
     }
     if (!device.avDevice || !device.controller)
         return;
     const QString uniqueID = device.avDevice->uniqueID;
-    const CameraProfileChoice choice = effectiveChoice(uniqueID);
+    // Without a choice the camera gets its own profile.
+    const CameraProfileChoice choice = chosen ? *chosen : effectiveChoice(uniqueID);
     if (choice.isNone())
+        return;
+    const auto profile = choice.kind == CameraProfileChoice::Kind::profile ? m_profiles.profileNamed(choice.profileName)
+                                                                             : std::nullopt;
+    if (choice.kind == CameraProfileChoice::Kind::profile && (!profile || !profile->settings))
         return;
 
     DeviceController& controller = *device.controller;
@@ -91,7 +106,7 @@ void CameraProfileApplier::apply(CaptureDevice& device)
     controller.request(readAllValues(controller));
     const bool cameraDefault = choice.kind == CameraProfileChoice::Kind::cameraDefault;
     const DeviceSettings target =
-        cameraDefault ? defaultSettings(controller) : *m_profiles.profileNamed(choice.profileName)->settings;
+        cameraDefault ? defaultSettings(controller) : *profile->settings;
     // The outcome is known once the camera has answered the pass. The controller goes only with
     // its camera, whose I/O thread then drops this completion.
     auto served = [self = QPointer<CameraProfileApplier>(this), &device, &controller, uniqueID, choice, target] {

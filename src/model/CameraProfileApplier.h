@@ -51,6 +51,9 @@ public:
     // Starts serving the camera; applied() reports the outcome once the camera has answered.
     // Nothing is reported when there is nothing to apply.
     void apply(CaptureDevice& device);
+    // Gives the camera `choice` now, whatever its own profile is (the tray's menu), the same way;
+    // a profile that no longer exists or holds no settings is nothing to apply.
+    void apply(CaptureDevice& device, const CameraProfileChoice& choice);
     // Every camera in the manager's list, in list order.
     void applyToAll();
 
@@ -66,6 +69,7 @@ signals:
     void applied(const QString& uniqueID, CameraProfileApplier::Outcome outcome);
 
 private:
+    void apply(CaptureDevice& device, const std::optional<CameraProfileChoice>& chosen);
     void devicesChanging(const QList<std::shared_ptr<CaptureDevice>>& next);
     void applyLater(const std::shared_ptr<CaptureDevice>& device);
     void report(const CaptureDevice& device, const QString& uniqueID, const CameraProfileChoice& choice,

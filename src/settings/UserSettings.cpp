@@ -30,6 +30,7 @@ UserSettings::UserSettings(DefaultsStore& store, LoginItemService& loginItems, Q
     readRate.setSilently(storedRate(kReadRateKey));
     writeRate.setSilently(storedRate(kWriteRateKey));
     lastSelectedDevice.setSilently(m_store.stringForKey(key(kLastDeviceKey)));
+    keepRunningInBackground.setSilently(m_store.boolForKey(key(kBackgroundKey)));
 }
 
 UserSettings& UserSettings::shared()
@@ -83,4 +84,9 @@ void UserSettings::writeBackLastSelectedDevice(const std::optional<QString>& dev
         m_store.setString(key(kLastDeviceKey), *device);
     else
         m_store.remove(key(kLastDeviceKey));
+}
+
+void UserSettings::writeBackKeepRunningInBackground(bool on)
+{
+    m_store.setBool(key(kBackgroundKey), on);
 }

@@ -17,6 +17,7 @@
 //   readRate            "readRate"   double    (the rate's period; disabled when no rate matches)
 //   writeRate           "writeRate"  double
 //   lastSelectedDevice  "lastDevice" string    (removed when absent)
+//   keepRunningInBackground "background" boolean (false when nothing is stored)
 //
 // Each property announces an assignment (objectWillChange, then its subscribers with the new
 // value, also when it equals the old one) before it holds the value; the write-back follows.
@@ -27,7 +28,7 @@
 class UserSettings : public ObservableObject {
     Q_OBJECT
 public:
-    // Reads the four preferences; registers nothing with the login-item service. Both the store
+    // Reads the preferences; registers nothing with the login-item service. Both the store
     // and the service must outlive this object.
     UserSettings(DefaultsStore& store, LoginItemService& loginItems, QObject* parent = nullptr);
 
@@ -45,7 +46,13 @@ public:
         std::nullopt, [this] { emit objectWillChange(); },
         [this](const std::optional<QString>& device) { writeBackLastSelectedDevice(device); }};
 
+    // While on, closing the window hides it and the cameras stay served; a start at login shows
+    // no window.
+    Published<bool> keepRunningInBackground{false, [this] { emit objectWillChange(); },
+                                            [this](const bool& on) { writeBackKeepRunningInBackground(on); }};
+
     static constexpr const char* kLoginKey = "login";
+    static constexpr const char* kBackgroundKey = "background";
     static constexpr const char* kReadRateKey = "readRate";
     static constexpr const char* kWriteRateKey = "writeRate";
     static constexpr const char* kLastDeviceKey = "lastDevice";
@@ -54,6 +61,7 @@ private:
     void writeBackOpenAtLogin(bool enabled);
     void writeBackRate(const char* key, RefreshSettingsRate rate);
     void writeBackLastSelectedDevice(const std::optional<QString>& device);
+    void writeBackKeepRunningInBackground(bool on);
     RefreshSettingsRate storedRate(const char* key) const;
 
     DefaultsStore& m_store;

@@ -196,6 +196,10 @@
         <translation>Bei der Anmeldung öffnen</translation>
     </message>
     <message>
+        <source>Keep running in the background</source>
+        <translation>Im Hintergrund weiterlaufen</translation>
+    </message>
+    <message>
         <source>Read Settings</source>
         <translation>Einstellungen lesen</translation>
     </message>
@@ -291,6 +295,21 @@
     </message>
 </context>
 <context>
+    <name>StatusTrayIcon</name>
+    <message>
+        <source>Open Corvane</source>
+        <translation>Corvane öffnen</translation>
+    </message>
+    <message>
+        <source>Camera Default</source>
+        <translation>Kamera-Standard</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+</context>
+<context>
     <name>ValueSlider</name>
     <message>
         <source>%1 ms</source>
@@ -332,6 +351,10 @@
     <message>
         <source>Add simulated cameras to the camera list: --simulate adds the models that ship with Corvane, --simulate=FILE adds the camera described by a model file (may be given more than once).</source>
         <translation>Simulierte Kameras zur Kameraliste hinzufügen: --simulate fügt die mit Corvane gelieferten Modelle hinzu, --simulate=FILE die Kamera, die eine Modelldatei beschreibt (mehrfach möglich).</translation>
+    </message>
+    <message>
+        <source>Start without a window when &quot;Keep running in the background&quot; is on (the login launcher passes this); otherwise the window opens as usual.</source>
+        <translation>Ohne Fenster starten, wenn „Im Hintergrund weiterlaufen“ eingeschaltet ist (der Anmeldestarter übergibt dies); sonst öffnet sich das Fenster wie gewohnt.</translation>
     </message>
 </context>
 </TS>

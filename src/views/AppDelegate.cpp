@@ -3,6 +3,7 @@
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "platform/desktop/ObjectStore.h"
+#include "settings/UserSettings.h"
 #include "views/AlertPresenter.h"
 #include "views/ContentView.h"
 
@@ -19,6 +20,7 @@
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +60,31 @@ void AppDelegate::setAlertPresenter(std::unique_ptr<AlertPresenter> presenter)
     m_presenter = std::move(presenter);
 }
 
+void AppDelegate::setUserSettings(UserSettings& settings)
+{
+    m_settings = &settings;
+}
+
+UserSettings& AppDelegate::settings() const
+{
+    return m_settings ? *m_settings : UserSettings::shared();
+}
+
+DevicesManager& AppDelegate::manager() const
+{
+    return m_manager ? *m_manager : DevicesManager::shared();
+}
+
+bool AppDelegate::applicationShouldTerminateAfterLastWindowClosed() const
+{
+    return !settings().keepRunningInBackground.get();
+}
+
+bool AppDelegate::isInBackground() const
+{
+    return m_window && !m_window->isVisible();
+}
+
 ObjectStore& AppDelegate::persistentContainer()
 {
     if (m_persistentContainer)
@@ -81,27 +108,52 @@ ObjectStore& AppDelegate::persistentContainer()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    DevicesManager& manager = m_manager ? *m_manager : DevicesManager::shared();
-    m_contentView = new ContentView(manager);
+    m_contentView = new ContentView(manager());
     // Loading completes here, before any window exists.
     persistentContainer();
     createWindow();
 
+    if (m_launchInBackground && settings().keepRunningInBackground.get()) {
+        // The window is made but never mapped; the content view, which follows hot-plug while it
+        // is on screen, is not, so the delegate does.
+        m_window->installEventFilter(this);
+        keepFollowingCameras();
+        return;
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     m_window->installEventFilter(this);
 }
 
-void AppDelegate::bringWindowToFront()
+void AppDelegate::bringWindowToFront(const QString& activationToken)
 {
     if (!m_window)
         return;
+    // A Wayland compositor lets a window take the focus only with a token it issued for the
+    // user's action (xdg-activation); the start that asked for the window passes its own on.
+    // Qt's Wayland plugin hands the token in XDG_ACTIVATION_TOKEN to the compositor when the
+    // window asks to be activated from Qt 6.5 on. Qt 6.4 has no public way to pass it: there a
+    // hidden window is mapped anew and gets the focus as any new window does, while one already
+    // shown stays where the compositor has it. X11 window managers take the activation request
+    // as it is.
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
     m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
     emit windowBroughtToFront();
+}
+
+void AppDelegate::keepFollowingCameras()
+{
+    // Queued: the content view stops following when it is hidden, which happens after the
+    // window's own hide event.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_terminating && isInBackground())
+            manager().addObservers();
+    }, Qt::QueuedConnection);
 }
 
 void AppDelegate::createWindow()
@@ -165,6 +217,10 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Move:
         saveWindowFrame();
+        break;
+    case QEvent::Hide:
+        if (!m_terminating && !event->spontaneous() && settings().keepRunningInBackground.get())
+            keepFollowingCameras();
         break;
     case QEvent::Close:
         saveWindowFrame();

@@ -11,11 +11,16 @@ class DevicesManager;
 class ObjectStore;
 class QMainWindow;
 class QResizeEvent;
+class UserSettings;
 
 // Starts and ends the application: builds the main window around ContentView when launching
 // has finished, keeps the object store, saves it on the Save command and before quitting, and
 // quits when the main window is closed. Every quit request (closing the window, the Quit
 // command, the session ending) goes through applicationShouldTerminate().
+//
+// With "Keep running in the background" on, closing the window only hides it: the cameras stay
+// served (hot-plug followed, profiles applied, read and push ticks) and the preview stops, and
+// a launch asked to start in the background (the login launcher's) shows no window at all.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +34,11 @@ public:
     // What persistentContainer() creates on first access (tests: a store that fails).
     void setStoreFactory(StoreFactory factory);
     void setAlertPresenter(std::unique_ptr<AlertPresenter> presenter);
+    // The preferences whose "Keep running in the background" is followed (default: shared()).
+    void setUserSettings(UserSettings& settings);
+    // Asked before launching has finished: start without showing the window when the
+    // preferences keep Corvane running in the background (otherwise the window opens as usual).
+    void setLaunchInBackground(bool background) { m_launchInBackground = background; }
 
     // The one main window; null until launching has finished.
     QMainWindow* window() const { return m_window.get(); }
@@ -43,15 +53,20 @@ public:
     void applicationWillTerminate();
     void saveAction();
     TerminateReply applicationShouldTerminate();
-    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
+    // False while the preferences keep Corvane running in the background.
+    bool applicationShouldTerminateAfterLastWindowClosed() const;
+    // Launching has finished and the window is not shown.
+    bool isInBackground() const;
 
     // Asks applicationShouldTerminate() and, when it agrees, ends the event loop. True when
     // the application is quitting.
     bool requestTermination();
 
-    // Another start of the application asked for it: the main window is shown (also when it was
-    // minimised), raised and activated. Nothing before launching has finished.
-    void bringWindowToFront();
+    // Another start of the application (or the tray) asked for it: the main window is shown (also
+    // when it was minimised or hidden in the background), raised and activated. The desktop's
+    // activation token of that start, where it passed one, goes with the request so the
+    // compositor lets the window take the focus. Nothing before launching has finished.
+    void bringWindowToFront(const QString& activationToken = {});
 
 signals:
     void windowBroughtToFront();
@@ -68,6 +83,9 @@ private:
     void saveWindowFrame();
     bool restoreWindowFrame();
     void keepGrownWindowOnScreen(const QResizeEvent& event);
+    UserSettings& settings() const;
+    DevicesManager& manager() const;
+    void keepFollowingCameras();
 
     DevicesManager* m_manager;
     StoreFactory m_storeFactory;
@@ -75,5 +93,7 @@ private:
     std::unique_ptr<ObjectStore> m_persistentContainer;
     std::unique_ptr<QMainWindow> m_window;
     ContentView* m_contentView = nullptr;
+    UserSettings* m_settings = nullptr;
     bool m_terminating = false;
+    bool m_launchInBackground = false;
 };

@@ -69,6 +69,10 @@ PreferencesView::PreferencesView(UserSettings& settings, DevicesManager* manager
         if (m_settings)
             m_settings->openAtLogin.set(on);
     });
+    connect(m_keepRunning, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_settings)
+            m_settings->keepRunningInBackground.set(on);
+    });
     connect(m_readRate, &QComboBox::activated, this, [this](int index) {
         if (m_settings && index >= 0 && index < static_cast<int>(rateItems.size()))
             m_settings->readRate.set(rateItems[static_cast<size_t>(index)].rate);
@@ -96,6 +100,8 @@ QGroupBox* PreferencesView::applicationSettings()
     auto* row = new QHBoxLayout(box);
     m_openAtLogin = new QCheckBox(tr("Open at login"), box);
     row->addWidget(m_openAtLogin);
+    m_keepRunning = new QCheckBox(tr("Keep running in the background"), box);
+    row->addWidget(m_keepRunning);
     row->addStretch(1);
     // On the switch's row, so the tab keeps its height and its three sections. A picker's label has
     // no colon, as the camera picker's: a screen reader speaks it as the picker's name.
@@ -141,6 +147,10 @@ void PreferencesView::refresh()
     {
         const QSignalBlocker blocker(m_openAtLogin);
         m_openAtLogin->setChecked(m_settings->openAtLogin.get());
+    }
+    {
+        const QSignalBlocker blocker(m_keepRunning);
+        m_keepRunning->setChecked(m_settings->keepRunningInBackground.get());
     }
     {
         const QSignalBlocker blocker(m_readRate);

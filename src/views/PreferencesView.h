@@ -28,6 +28,7 @@ public:
                     CameraProfileAssignments* assignments, QWidget* parent = nullptr);
 
     QCheckBox* openAtLoginSwitch() const { return m_openAtLogin; }
+    QCheckBox* keepRunningSwitch() const { return m_keepRunning; }
     QComboBox* readRatePicker() const { return m_readRate; }
     QComboBox* writeRatePicker() const { return m_writeRate; }
     QComboBox* cameraProfilePicker() const { return m_cameraProfile; }
@@ -44,6 +45,7 @@ private:
 
     QPointer<UserSettings> m_settings;
     QCheckBox* m_openAtLogin = nullptr;
+    QCheckBox* m_keepRunning = nullptr;
     QComboBox* m_readRate = nullptr;
     QComboBox* m_writeRate = nullptr;
     QComboBox* m_cameraProfile = nullptr;

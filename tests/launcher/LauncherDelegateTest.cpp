@@ -22,14 +22,16 @@ class FakeWorkspace : public Workspace {
 public:
     QList<std::optional<QString>> running;
     QStringList launches;
+    QStringList lastArguments;
     bool launchSucceeds = true;
     // What a launch does to the running list, as a real launch would.
     bool launchMakesItRun = false;
 
     QList<std::optional<QString>> runningApplications() const override { return running; }
-    bool launchApplication(const QString& path) override
+    bool launchApplication(const QString& path, const QStringList& arguments) override
     {
         launches.append(path);
+        lastArguments = arguments;
         if (launchSucceeds && launchMakesItRun)
             running.append(kAppId);
         return launchSucceeds;
@@ -52,9 +54,11 @@ TEST_P(LauncherRunningTest, LaunchesOnlyWhenNoEntryCarriesTheApplicationsIdentif
 
     delegate.applicationDidFinishLaunching();
 
-    if (GetParam().expectLaunch)
+    if (GetParam().expectLaunch) {
         EXPECT_EQ(workspace.launches, QStringList{QStringLiteral("/opt/corvane/Corvane.app")});
-    else
+        // A login start: the application decides from its preference whether to show a window.
+        EXPECT_EQ(workspace.lastArguments, QStringList{QStringLiteral("--background")});
+    } else
         EXPECT_TRUE(workspace.launches.isEmpty()) << workspace.launches.join(u',').toStdString();
 }
 

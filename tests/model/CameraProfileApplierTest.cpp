@@ -259,6 +259,41 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
     QDBusConnection::disconnectFromBus(systemConnection);
 }
 
+// The tray's menu: a choice given now reaches the camera the same way its own profile does,
+// whatever the camera's own choice is, and leaves that choice as it was.
+TEST_F(CameraProfileApplierTest, ChoiceGivenNowIsAppliedAndTheCamerasOwnStays)
+{
+    saveDeskProfile();
+    discovery.plug(served);
+    makeSettings();
+    manager = std::make_unique<DevicesManager>(discovery, *settings);
+    applier = std::make_unique<CameraProfileApplier>(*manager, *profiles, *assignments);
+    settle();
+    ASSERT_EQ(brightnessOf(*served), kBrightness) << "no profile of its own: nothing applied at start";
+
+    const struct {
+        const char* name;
+        CameraProfileChoice choice;
+        int brightnessAfter;
+        bool reported;
+    } steps[] = {
+        {"saved profile", CameraProfileChoice::profile(QStringLiteral("desk")), kDesk, true},
+        {"camera default", CameraProfileChoice::cameraDefault(), kDefault, true},
+        {"profile that is gone", CameraProfileChoice::profile(QStringLiteral("gone")), kDefault, false},
+        {"none", CameraProfileChoice::none(), kDefault, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        QSignalSpy reports(applier.get(), &CameraProfileApplier::applied);
+        applier->apply(*listed(QStringLiteral("served-cam")), step.choice);
+        settle();
+        EXPECT_EQ(brightnessOf(*served), step.brightnessAfter);
+        EXPECT_EQ(reports.count(), step.reported ? 1 : 0);
+    }
+    EXPECT_TRUE(applier->effectiveChoice(QStringLiteral("served-cam")).isNone());
+    EXPECT_EQ(brightnessOf(*other), kBrightness);
+}
+
 using Outcome = CameraProfileApplier::Outcome;
 
 INSTANTIATE_TEST_SUITE_P(

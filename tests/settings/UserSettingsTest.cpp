@@ -122,6 +122,21 @@ TEST_F(UserSettingsTest, AssignmentsAreWrittenBackAndReadAtTheNextStart)
     }
 }
 
+// Off until the user turns it on; each position is what the next start reads, and it never
+// touches the login item (the launcher is registered by openAtLogin alone).
+TEST_F(UserSettingsTest, KeepRunningInBackgroundIsOffByDefaultAndKeptAcrossStarts)
+{
+    auto settings = startWith(m_stores.store());
+    EXPECT_FALSE(settings->keepRunningInBackground.get());
+    for (const bool on : {true, false, true}) {
+        settings->keepRunningInBackground = on;
+        auto next = m_stores.nextStart();
+        EXPECT_TRUE(next->contains(QStringLiteral("background")));
+        EXPECT_EQ(startWith(*next)->keepRunningInBackground.get(), on);
+    }
+    EXPECT_TRUE(m_loginItems.calls.empty());
+}
+
 TEST_F(UserSettingsTest, RatesAreStoredAsTheirPeriodInSeconds)
 {
     auto settings = startWith(m_stores.store());

@@ -88,6 +88,21 @@ public:
         return start >= 0 && waitUntil([&] { return framesPainted() >= start + count; });
     }
 
+    // SET_CUR requests the program's simulated cameras have answered so far, or -1.
+    qint64 setCurRequests()
+    {
+        const QString answer = command(QStringLiteral("sets"));
+        return answer.startsWith(QLatin1String("ok ")) ? answer.mid(3).toLongLong() : -1;
+    }
+
+    // Puts the program on this session bus instead of none.
+    void useSessionBus(const QString& address)
+    {
+        QProcessEnvironment env = process.processEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        process.setProcessEnvironment(env);
+    }
+
     QString standardError() { return QString::fromUtf8(process.readAllStandardError()); }
 
     QTemporaryDir home;

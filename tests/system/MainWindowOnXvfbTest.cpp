@@ -12,49 +12,6 @@
 
 namespace {
 
-// A virtual X server of our own; it picks a free display number and tells us.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        m_server.setProgram(requireTool(QStringLiteral("Xvfb")));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        m_server.start();
-        if (!m_server.waitForStarted(10000))
-            skipWholeProgram(QStringLiteral("Xvfb does not start"));
-        waitUntil([this] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; });
-        const QString number = QString::fromUtf8(m_server.readLine()).trimmed();
-        if (number.isEmpty())
-            skipWholeProgram(QStringLiteral("Xvfb cannot open a display: ") + QString::fromUtf8(m_server.readAllStandardError()));
-        m_display = QLatin1Char(':') + number;
-    }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-        m_server.waitForFinished(5000);
-    }
-    const QString& name() const { return m_display; }
-
-    // A screenshot of the whole screen as the X server has it, taken by ImageMagick.
-    QImage screenshot(const QString& file) const
-    {
-        QProcess import;
-        import.start(requireTool(QStringLiteral("import")),
-                     {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
-        if (!import.waitForFinished(30000) || import.exitCode() != 0)
-            return {};
-        return QImage(file);
-    }
-
-private:
-    QProcess m_server;
-    QString m_display;
-};
-
 struct PictureStats {
     double meanLuma = 0;
     double blackShare = 0;       // pixels that are (nearly) black

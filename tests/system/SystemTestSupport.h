@@ -2,7 +2,9 @@
 
 #include "support/EventLoop.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 
@@ -55,4 +57,81 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+};
+
+// A virtual X server of our own; it picks a free display number and tells us.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        m_server.setProgram(requireTool(QStringLiteral("Xvfb")));
+        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        m_server.start();
+        if (!m_server.waitForStarted(10000))
+            skipWholeProgram(QStringLiteral("Xvfb does not start"));
+        waitUntil([this] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; });
+        const QString number = QString::fromUtf8(m_server.readLine()).trimmed();
+        if (number.isEmpty())
+            skipWholeProgram(QStringLiteral("Xvfb cannot open a display: ") + QString::fromUtf8(m_server.readAllStandardError()));
+        m_display = QLatin1Char(':') + number;
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    const QString& name() const { return m_display; }
+
+    // The environment of a program on this display: Qt's X11 plugin with raster painting
+    // (software GL on a virtual display would cost several times the CPU), never Wayland.
+    QProcessEnvironment environment(QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) const
+    {
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // How many top-level windows titled `title` the X server shows (mapped and viewable), as
+    // xwininfo sees them.
+    int viewableWindowsTitled(const QString& title) const
+    {
+        const QString xwininfo = requireTool(QStringLiteral("xwininfo"));
+        QProcess tree;
+        tree.start(xwininfo, {QStringLiteral("-display"), m_display, QStringLiteral("-root"), QStringLiteral("-tree")});
+        if (!tree.waitForFinished(30000))
+            return -1;
+        int viewable = 0;
+        const QString quoted = QLatin1Char('"') + title + QLatin1Char('"');
+        for (const QString& line : QString::fromUtf8(tree.readAllStandardOutput()).split(u'\n')) {
+            if (!line.contains(quoted))
+                continue;
+            QProcess info;
+            info.start(xwininfo, {QStringLiteral("-display"), m_display, QStringLiteral("-id"),
+                                  line.trimmed().section(u' ', 0, 0)});
+            if (info.waitForFinished(30000) && info.readAllStandardOutput().contains("Map State: IsViewable"))
+                ++viewable;
+        }
+        return viewable;
+    }
+
+    // A screenshot of the whole screen as the X server has it, taken by ImageMagick.
+    QImage screenshot(const QString& file) const
+    {
+        QProcess import;
+        import.start(requireTool(QStringLiteral("import")),
+                     {QStringLiteral("-display"), m_display, QStringLiteral("-window"), QStringLiteral("root"), file});
+        if (!import.waitForFinished(30000) || import.exitCode() != 0)
+            return {};
+        return QImage(file);
+    }
+
+private:
+    QProcess m_server;
+    QString m_display;
 };

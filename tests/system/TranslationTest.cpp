@@ -14,6 +14,9 @@ struct LanguageCase {
     const char* lang;
     QStringList windowTexts;
     const char* helpText;
+    // One of Qt's own texts (its command-line parser's), from Qt's translations, which the package
+    // recommends.
+    const char* qtHelpText;
 };
 
 void PrintTo(const LanguageCase& c, std::ostream* os)
@@ -51,7 +54,9 @@ TEST_P(TranslationTest, TheWindowAndTheHelpSpeakTheDesktopsLanguage)
     help.setProcessEnvironment(environmentFor(c.lang));
     help.start(QStringLiteral(CORVANE_APP_EXECUTABLE), {QStringLiteral("--help")});
     ASSERT_TRUE(help.waitForFinished(20000));
-    EXPECT_TRUE(QString::fromUtf8(help.readAllStandardOutput()).contains(QString::fromUtf8(c.helpText)));
+    const QString helpOutput = QString::fromUtf8(help.readAllStandardOutput());
+    EXPECT_TRUE(helpOutput.contains(QString::fromUtf8(c.helpText))) << helpOutput.toStdString();
+    EXPECT_TRUE(helpOutput.contains(QString::fromUtf8(c.qtHelpText))) << helpOutput.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,12 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "de_DE.UTF-8",
                                    {"Einstellungen", "Belichtung", "Bild", "Weißabgleich", "&Belichtungszeit:",
                                     "Grundlegend", "Profil", "Profil speichern", "Anwenden"},
-                                   "Stellt die Bildeinstellungen"},
+                                   "Stellt die Bildeinstellungen", "Zeigt Versionsinformation an."},
                       LanguageCase{"English",
                                    "C.UTF-8",
                                    {"Settings", "Exposure", "Image", "White Balance", "E&xposure Time:", "Basic",
                                     "Profile", "Save Profile", "Apply"},
-                                   "Adjusts the picture controls"}),
+                                   "Adjusts the picture controls", "Displays version information."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

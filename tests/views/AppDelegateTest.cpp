@@ -241,6 +241,49 @@ TEST_F(AppDelegateTest, ClosingTheWindowQuitsUnlessTheUserCancels)
     }
 }
 
+// "Keep running in the background": closing hides the window without asking to quit, the cameras
+// are still followed while it is hidden, and another start brings it back.
+TEST_F(AppDelegateTest, WithTheSwitchOnClosingHidesTheWindowAndHotPlugIsStillFollowed)
+{
+    settings->keepRunningInBackground.set(true);
+    auto delegate = launch({.commitSucceeds = true, .hasChanges = true, .saveSucceeds = false});
+    delegate->setUserSettings(*settings);
+    EXPECT_FALSE(delegate->applicationShouldTerminateAfterLastWindowClosed());
+
+    EXPECT_TRUE(delegate->window()->close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delegate->isInBackground());
+    EXPECT_EQ(presented.alerts, 0) << "closing asks nothing: the application is not quitting";
+    EXPECT_EQ(saves, 0);
+
+    auto camera = SimulatedCamera::fromModelFile(SimulatedCamera::defaultModelFiles().value(0));
+    ASSERT_TRUE(camera.hasValue());
+    discovery.plug(camera.value());
+    EXPECT_EQ(manager->devices.get().size(), 1) << "a camera plugged in while the window is hidden is listed";
+
+    delegate->bringWindowToFront();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(delegate->window()));
+    EXPECT_FALSE(delegate->isInBackground());
+}
+
+// What a start with --background does, by the position of the switch.
+TEST_F(AppDelegateTest, BackgroundLaunchShowsNoWindowOnlyWhileTheSwitchIsOn)
+{
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switch on" : "switch off");
+        settings->keepRunningInBackground.set(on);
+        AppDelegate delegate(manager.get());
+        delegate.setUserSettings(*settings);
+        delegate.setStoreFactory([this] { return std::make_unique<ScriptedStore>(ScriptedStore::Script{}, saves); });
+        delegate.setLaunchInBackground(true);
+        delegate.applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+        ASSERT_NE(delegate.window(), nullptr);
+        EXPECT_EQ(delegate.window()->isVisible(), !on);
+        EXPECT_EQ(delegate.isInBackground(), on);
+    }
+}
+
 TEST_F(AppDelegateTest, WindowThatGrowsForTheSettingsTabsStaysOnTheScreen)
 {
     auto camera = SimulatedCamera::fromModelFile(SimulatedCamera::defaultModelFiles().value(0));

@@ -117,6 +117,27 @@ TEST_F(PreferencesViewTest, OpenAtLoginIsStoredWhenTheLoginItemIsRegistered)
     EXPECT_TRUE(reopenedStore().boolForKey("login"));
 }
 
+// Beside "Open at login" in the application group; off until clicked, stored when clicked, and
+// showing a change made elsewhere (the tray, another view) without writing it back.
+TEST_F(PreferencesViewTest, KeepRunningInBackgroundSwitchStoresAndFollowsThePreference)
+{
+    show();
+    QCheckBox* keep = view->keepRunningSwitch();
+    EXPECT_EQ(keep->text(), "Keep running in the background");
+    EXPECT_EQ(keep->parentWidget(), view->openAtLoginSwitch()->parentWidget());
+    EXPECT_FALSE(keep->isChecked());
+
+    QTest::mouseClick(keep, Qt::LeftButton);
+    viewtest::settle();
+    EXPECT_TRUE(settings->keepRunningInBackground.get());
+    EXPECT_TRUE(reopenedStore().boolForKey("background"));
+    EXPECT_FALSE(settings->openAtLogin.get()) << "the login item is a switch of its own";
+
+    settings->keepRunningInBackground.set(false);
+    viewtest::settle();
+    EXPECT_FALSE(keep->isChecked());
+}
+
 TEST_F(PreferencesViewTest, RefusedLoginItemLeavesTheStoredStateAndTheSwitchShowsThePreference)
 {
     loginItems.accept = false;

@@ -61,18 +61,29 @@ bool ApplicationInstance::activateRunningInstance()
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(m_bundleIdentifier, objectPath(m_bundleIdentifier),
                                                        kApplicationInterface, QStringLiteral("Activate"));
-    call << QVariantMap();
+    QVariantMap platformData;
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    if (!activationToken.isEmpty())
+        platformData.insert(QStringLiteral("activation-token"), activationToken);
+    if (!startupId.isEmpty())
+        platformData.insert(QStringLiteral("desktop-startup-id"), startupId);
+    call << platformData;
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, kActivateTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCInfo(lcInstance).noquote() << "the instance holding" << m_bundleIdentifier
                                      << "did not answer; starting anyway:" << reply.errorMessage();
         return false;
     }
+    // The token is good for one activation, now the running instance's.
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
     return true;
 }
 
 void ApplicationInstance::Activate(const QVariantMap& platformData)
 {
-    Q_UNUSED(platformData);
-    emit activationRequested();
+    // Only the Wayland token is of use here: X11 window managers need none to let a window that
+    // asks be activated.
+    emit activationRequested(platformData.value(QStringLiteral("activation-token")).toString());
 }

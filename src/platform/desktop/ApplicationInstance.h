@@ -22,6 +22,8 @@ public:
     ~ApplicationInstance() override;
 
     bool ownsName() const { return m_owned; }
+    // Another process holds the name on a session bus that is there.
+    bool nameHeldByAnother() const { return m_bus.isConnected() && !m_owned; }
     const QString& bundleIdentifier() const { return m_bundleIdentifier; }
     // "/app/corvane/Corvane" for "app.corvane.Corvane".
     static QString objectPath(const QString& bundleIdentifier);
@@ -29,15 +31,18 @@ public:
     // When another process owns the name: asks it to activate and waits for its answer. True
     // when it answered (this process should end); false without a bus, when this process owns
     // the name, or when the owner does not answer (a stuck or foreign owner: start as usual).
+    // The desktop's token for this start (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on
+    // X11) goes with the call as "activation-token" and "desktop-startup-id", so the running
+    // window may take the focus this start was granted.
     bool activateRunningInstance();
 
 public slots:
-    // The bus method. platformData (the desktop's startup token) is not needed here.
+    // The bus method.
     Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
 
 signals:
-    // Another start of the application asked for the window.
-    void activationRequested();
+    // Another start of the application asked for the window; the token it passed, or empty.
+    void activationRequested(const QString& activationToken);
 
 private:
     QString m_bundleIdentifier;

@@ -32,11 +32,11 @@ QList<std::optional<QString>> SessionBusWorkspace::runningApplications() const
     return running;
 }
 
-bool SessionBusWorkspace::launchApplication(const QString& bundlePath)
+bool SessionBusWorkspace::launchApplication(const QString& bundlePath, const QStringList& arguments)
 {
     const QString executable = bundleExecutable(bundlePath);
     const QFileInfo info(executable);
     if (!info.isFile() || !info.isExecutable())
         return false;
-    return QProcess::startDetached(executable, {}, QFileInfo(bundlePath).absolutePath());
+    return QProcess::startDetached(executable, arguments, QFileInfo(bundlePath).absolutePath());
 }

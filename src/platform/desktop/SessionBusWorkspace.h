@@ -14,7 +14,7 @@ public:
 
     // Without a session bus nothing is listed, so every application counts as not running.
     QList<std::optional<QString>> runningApplications() const override;
-    bool launchApplication(const QString& bundlePath) override;
+    bool launchApplication(const QString& bundlePath, const QStringList& arguments) override;
 
 private:
     QDBusConnection m_bus;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,8 +14,9 @@ public:
     // One entry per running application, with its bundle identifier where it has one.
     virtual QList<std::optional<QString>> runningApplications() const = 0;
 
-    // Starts the application bundle at this path; false when it could not be started.
-    virtual bool launchApplication(const QString& bundlePath) = 0;
+    // Starts the application bundle at this path with these arguments; false when it could not
+    // be started.
+    virtual bool launchApplication(const QString& bundlePath, const QStringList& arguments) = 0;
 
     // The program inside a bundle: the executable that bears the bundle's name
     // (".../Corvane.app" -> ".../Corvane.app/Corvane").

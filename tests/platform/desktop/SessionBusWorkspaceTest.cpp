@@ -25,14 +25,15 @@ bool waitForFile(const QString& path)
     return QFile::exists(path);
 }
 
-// Lays out <dir>/<bundle>/<executable> as a shell script that leaves a mark next to itself.
+// Lays out <dir>/<bundle>/<executable> as a shell script that leaves a mark next to itself: a
+// file "launched" holding its arguments, each followed by '|'.
 QString makeStubBundle(const QTemporaryDir& dir, const QString& bundle, const QString& executable, bool runnable)
 {
     const QString bundlePath = dir.filePath(bundle);
     QDir().mkpath(bundlePath);
     QFile script(QDir(bundlePath).filePath(executable));
     script.open(QIODevice::WriteOnly);
-    script.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/launched\"\n");
+    script.write("#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/launched\"\n");
     script.close();
     if (runnable)
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
@@ -57,9 +58,19 @@ TEST(SessionBusWorkspaceTest, LaunchStartsTheBundlesExecutable)
     const QString bundle = makeStubBundle(dir, QStringLiteral("Stub.app"), QStringLiteral("Stub"), true);
     SessionBusWorkspace workspace(unreachableBus());
 
-    EXPECT_TRUE(workspace.launchApplication(bundle));
+    EXPECT_TRUE(workspace.launchApplication(bundle, {QStringLiteral("--background"), QStringLiteral("two words")}));
 
-    EXPECT_TRUE(waitForFile(QDir(bundle).filePath(QStringLiteral("launched"))));
+    const QString launched = QDir(bundle).filePath(QStringLiteral("launched"));
+    ASSERT_TRUE(waitForFile(launched));
+    // Written by the stub as it starts (the file may show before its text); each argument
+    // arrives whole, as given.
+    QByteArray arguments;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && arguments.isEmpty(); QThread::msleep(20)) {
+        QFile file(launched);
+        if (file.open(QIODevice::ReadOnly))
+            arguments = file.readAll();
+    }
+    EXPECT_EQ(arguments, "--background|two words|");
 }
 
 TEST(SessionBusWorkspaceTest, LaunchFailsForWhatIsNotAnApplicationBundle)
@@ -70,7 +81,7 @@ TEST(SessionBusWorkspaceTest, LaunchFailsForWhatIsNotAnApplicationBundle)
     SessionBusWorkspace workspace(unreachableBus());
 
     for (const QString& path : {wrongName, notRunnable, dir.filePath(QStringLiteral("Missing.app")), QStringLiteral("/")})
-        EXPECT_FALSE(workspace.launchApplication(path)) << path.toStdString();
+        EXPECT_FALSE(workspace.launchApplication(path, {})) << path.toStdString();
 }
 
 TEST(SessionBusWorkspaceTest, WithoutABusNothingRunsAndTheNameIsNotOwned)

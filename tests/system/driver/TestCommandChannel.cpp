@@ -2,6 +2,9 @@
 
 #include "driver/PipelineVideoInput.h"
 
+#include "settings/UserSettings.h"
+#include "simulator/SimulatedBus.h"
+#include "simulator/SimulatedCamera.h"
 #include "views/AccessibleLabel.h"
 #include "views/AppDelegate.h"
 #include "views/CameraPreview.h"
@@ -191,6 +194,35 @@ QString TestCommandChannel::run(const QString& line)
     }
     if (command == QLatin1String("activations")) {
         return QStringLiteral("ok %1").arg(m_activations);
+    }
+    if (command == QLatin1String("visible")) {
+        return QStringLiteral("ok %1").arg(window->isVisible() ? 1 : 0);
+    }
+    if (command == QLatin1String("close")) {
+        window->close();
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("background")) {
+        UserSettings::shared().keepRunningInBackground.set(argument == QLatin1String("on"));
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("rates")) {
+        const auto read = refreshSettingsRateFromRawValue(argument.section(u' ', 0, 0).toDouble());
+        const auto push = refreshSettingsRateFromRawValue(argument.section(u' ', 1, 1).toDouble());
+        if (!read || !push)
+            return QStringLiteral("error no such rate ") + argument;
+        UserSettings::shared().readRate.set(*read);
+        UserSettings::shared().writeRate.set(*push);
+        return QStringLiteral("ok");
+    }
+    if (command == QLatin1String("sets")) {
+        constexpr uint8_t kSetCur = 0x01;
+        qint64 count = 0;
+        for (const auto& camera : SimulatedBus::instance().cameras()) {
+            for (const SimulatedRequestRecord& record : camera->requestLog())
+                count += record.bRequest == kSetCur && record.result == UsbError::Ok ? 1 : 0;
+        }
+        return QStringLiteral("ok %1").arg(count);
     }
     if (command == QLatin1String("quit")) {
         return m_delegate.requestTermination() ? QStringLiteral("ok") : QStringLiteral("error quit cancelled");

@@ -18,6 +18,11 @@ class QSocketNotifier;
 //   select <index>            chooses the camera at <index> in the camera picker
 //   profiles                  "ok <row>|<row>|...": the profile picker's rows
 //   activations               "ok <n>": how often another start brought the window forward
+//   visible                   "ok 1" while the window is shown, "ok 0" while it is hidden
+//   close                     closes the window as its close button does
+//   background on|off         switches "Keep running in the background"
+//   rates <read> <push>       sets the read and push rates (periods in seconds, 0: disabled)
+//   sets                      "ok <n>": SET_CUR requests all simulated cameras have answered
 //   quit                      asks to quit, as the Quit command does
 class TestCommandChannel : public QObject {
     Q_OBJECT
