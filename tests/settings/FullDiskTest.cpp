@@ -34,8 +34,8 @@ QList<Profile> threeProfiles()
 }
 
 // The application's objects over one store, as a run of the application holds them.
-struct Run {
-    explicit Run(const QString& file) : store(file), profiles(store), settings(store, loginItems) {}
+struct AppRun {
+    explicit AppRun(const QString& file) : store(file), profiles(store), settings(store, loginItems) {}
     DefaultsStore store;
     FakeLoginItemService loginItems;
     ProfileManager profiles;
@@ -45,7 +45,7 @@ struct Run {
 struct Operation {
     const char* name;
     // Does the change; answers whether it reported success.
-    std::function<bool(Run&)> change;
+    std::function<bool(AppRun&)> change;
     // What the file holds when the change reached it.
     QList<Profile> profilesAfter;
     RefreshSettingsRate readRateAfter;
@@ -66,19 +66,19 @@ TEST(FullDiskTest, WhatIsReportedIsWhatTheFileHoldsAndNoProfileIsLost)
     updated[1] = Profile(QStringLiteral("P2"), settingsWithGain(20.0f));
     const std::vector<Operation> operations = {
         {"profile save",
-         [](Run& run) {
+         [](AppRun& run) {
              run.profiles.addProfile(QStringLiteral("P4"), settingsWithGain(4.0f));
              return run.profiles.lastChangeStored();
          },
          threeProfiles() << Profile(QStringLiteral("P4"), settingsWithGain(4.0f)), RefreshSettingsRate::oneSecond},
         {"profile update",
-         [](Run& run) {
+         [](AppRun& run) {
              run.profiles.updateProfile(*run.profiles.profileNamed(QStringLiteral("P2")), settingsWithGain(20.0f));
              return run.profiles.lastChangeStored();
          },
          updated, RefreshSettingsRate::oneSecond},
         {"preference change",
-         [](Run& run) {
+         [](AppRun& run) {
              run.settings.readRate = RefreshSettingsRate::twoSeconds;
              return !run.store.writeFailure.get().has_value();
          },
@@ -93,7 +93,7 @@ TEST(FullDiskTest, WhatIsReportedIsWhatTheFileHoldsAndNoProfileIsLost)
             const QString folder = disk.path(QStringLiteral("config%1-%2").arg(operation.name).arg(kib));
             const QString file = folder + QStringLiteral("/Corvane.db");
             {
-                Run seed(file);
+                AppRun seed(file);
                 for (const Profile& profile : threeProfiles())
                     seed.profiles.addProfile(profile.name, *profile.settings);
                 seed.settings.readRate = RefreshSettingsRate::oneSecond;
@@ -104,7 +104,7 @@ TEST(FullDiskTest, WhatIsReportedIsWhatTheFileHoldsAndNoProfileIsLost)
             bool reported = false;
             std::optional<QString> failure;
             {
-                Run run(file);
+                AppRun run(file);
                 ASSERT_TRUE(disk.leaveFree(kib * 1024)) << disk.freeBytes() << " bytes free before filling";
                 reported = operation.change(run);
                 failure = run.store.writeFailure.get();
