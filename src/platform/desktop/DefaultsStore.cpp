@@ -291,14 +291,16 @@ void DefaultsStore::keepUnreadableAside()
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = m_path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(m_path, aside)) {
-        qCWarning(lcDefaults).noquote() << "The settings file" << m_path << "cannot be read (" << reason
-                                        << ") and cannot be moved aside; it is left as it is and nothing is saved";
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("The settings file %1 cannot be read (%2) and cannot be moved aside; it is left as it is and "
+                              "nothing is saved").arg(m_path, reason);
         m_blockedByUnreadableFile = true;
         return;
     }
     m_stored.clear();
-    qCWarning(lcDefaults).noquote() << "The settings file" << m_path << "cannot be read (" << reason << "); it is kept as"
-                                    << aside << "and the settings start empty";
+    qCWarning(lcDefaults).noquote()
+        << QStringLiteral("The settings file %1 cannot be read (%2); it is kept as %3 and the settings start empty")
+               .arg(m_path, reason, aside);
 }
 
 // The values of an older Corvane's INI file become the database's first transaction. The INI
@@ -521,7 +523,8 @@ bool DefaultsStore::writeUnsavedAndCommit()
 bool DefaultsStore::noteError(const QSqlError& error)
 {
     m_lastErrorCode = primaryCode(error);
-    m_lastErrorText = error.text();
+    // SQLite's own words ("disk I/O error"), without the driver's ("Unable to fetch row").
+    m_lastErrorText = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     return false;
 }
 
@@ -631,7 +634,8 @@ bool DefaultsStore::updateExclusively(const std::function<void()>& change)
     }
     switch (begin()) {
     case Begun::busy:
-        qCWarning(lcDefaults).noquote() << "cannot lock" << m_path << "for an update (" << m_lastErrorText << "); nothing changed";
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("cannot lock %1 for an update (%2); nothing changed").arg(m_path, m_lastErrorText);
         return false;
     case Begun::unwritable: {
         // Nothing can be written here, by this program or any other, so there is nobody to keep

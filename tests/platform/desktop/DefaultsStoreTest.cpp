@@ -263,6 +263,33 @@ TEST_F(DefaultsStoreTest, AnotherProgramsLockStopsAnUpdateWithoutRunningIt)
     EXPECT_EQ(next.stringForKey(QStringLiteral("other")), QStringLiteral("x"));
 }
 
+// A value this store could not save is held for the run and goes out with its next write, but
+// not over a value another program saved meanwhile: that save was reported done, this one was
+// reported failed.
+TEST_F(DefaultsStoreTest, AValueAnotherProgramSavedIsNotUndoneByOneThatCouldNotBeSaved)
+{
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal().toStdString();
+    const QString file = disk.path(QStringLiteral("shared.db"));
+    DefaultsStore store(file);
+    ASSERT_TRUE(store.setString(QStringLiteral("a"), QStringLiteral("first")));
+    ASSERT_TRUE(store.setString(QStringLiteral("b"), QStringLiteral("first")));
+    ASSERT_TRUE(disk.leaveFree(0));
+    EXPECT_FALSE(store.setString(QStringLiteral("a"), QString(20000, QLatin1Char('x'))));
+    EXPECT_FALSE(store.setString(QStringLiteral("b"), QString(20000, QLatin1Char('y'))));
+    disk.removeFiller();
+
+    ASSERT_TRUE(DefaultsStore(file).setString(QStringLiteral("a"), QStringLiteral("theirs")));
+    store.sync();
+    EXPECT_EQ(store.stringForKey(QStringLiteral("a")), QStringLiteral("theirs"));
+    EXPECT_TRUE(store.setString(QStringLiteral("c"), QStringLiteral("later")));
+    const DefaultsStore next(file);
+    EXPECT_EQ(next.stringForKey(QStringLiteral("a")), QStringLiteral("theirs"));
+    EXPECT_EQ(next.stringForKey(QStringLiteral("b")), QString(20000, QLatin1Char('y'))) << "held and sent again";
+    EXPECT_EQ(next.stringForKey(QStringLiteral("c")), QStringLiteral("later"));
+}
+
 // An older Corvane's INI file is taken over once: every value (binary data as binary data, keys
 // in groups), the INI file kept as <name>.ini.bak, and nothing it left beside itself.
 TEST_F(DefaultsStoreTest, AnIniFileIsTakenOverOnceAndKeptAsABackup)
