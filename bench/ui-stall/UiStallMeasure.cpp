@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     std::shared_ptr<SimulatedCamera> camera = std::move(created).value();
 
     QTemporaryDir dir;
-    DefaultsStore store(dir.filePath(QStringLiteral("defaults.ini")));
+    DefaultsStore store(dir.filePath(QStringLiteral("defaults.db")));
     NoLoginItems loginItems;
     UserSettings settings(store, loginItems);
     SimulatedCameraDiscovery discovery;

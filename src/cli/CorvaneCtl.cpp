@@ -91,6 +91,14 @@ QJsonValue jsonValue(const SettingCatalog::Setting& setting, double value)
     return value;
 }
 
+
+// "cannot write WHAT", with the store's reason (a full disk, a read-only folder) when it has one.
+QString storeFailure(const QString& what)
+{
+    const auto reason = DefaultsStore::standard().writeFailure.get();
+    return reason ? QStringLiteral("cannot write %1: %2").arg(what, *reason) : QStringLiteral("cannot write %1").arg(what);
+}
+
 } // namespace
 
 struct CorvaneCtl::Invocation {
@@ -545,7 +553,7 @@ int CorvaneCtl::profileSave(const Invocation& invocation)
     else
         profiles.addProfile(name, settings);
     if (!profiles.lastChangeStored())
-        return fail(failure, QStringLiteral("cannot write the profiles to %1").arg(DefaultsStore::standard().fileName()));
+        return fail(failure, storeFailure(QStringLiteral("the profiles to %1").arg(DefaultsStore::standard().fileName())));
     if (invocation.json)
         printJson({{QStringLiteral("saved"), Profile(name, settings).toJson()}, {QStringLiteral("camera"), describe(device)}});
     else
@@ -601,7 +609,7 @@ int CorvaneCtl::profileDelete(const Invocation& invocation)
         return fail(failure, QStringLiteral("no profile named \"%1\"").arg(name));
     profiles.deleteProfile(*profile);
     if (!profiles.lastChangeStored())
-        return fail(failure, QStringLiteral("cannot write the profiles to %1").arg(DefaultsStore::standard().fileName()));
+        return fail(failure, storeFailure(QStringLiteral("the profiles to %1").arg(DefaultsStore::standard().fileName())));
     if (invocation.json)
         printJson({{QStringLiteral("deleted"), name}});
     else
@@ -634,7 +642,7 @@ int CorvaneCtl::profileDefault(const Invocation& invocation)
         return exit;
     const QString uniqueID = device->avDevice->uniqueID;
     if (wanted && !assignments.setChoice(uniqueID, *wanted))
-        return fail(failure, QStringLiteral("cannot write %1").arg(DefaultsStore::standard().fileName()));
+        return fail(failure, storeFailure(DefaultsStore::standard().fileName()));
 
     const CameraProfileChoice choice = assignments.effectiveChoice(uniqueID, profiles);
     const QString shown = choice.kind == CameraProfileChoice::Kind::none ? kNoneName

@@ -30,7 +30,7 @@ public:
     // The choice as it takes effect: a saved profile that has been deleted or renamed away (or
     // holds no settings) is None, without any error.
     CameraProfileChoice effectiveChoice(const QString& uniqueID, const ProfileManager& profiles) const;
-    // Stores at once, under the store's update lock. False when the store could not be written.
+    // Stores at once, under the store's write lock. False when the store could not be written.
     bool setChoice(const QString& uniqueID, const CameraProfileChoice& choice);
 
     // The store was changed by someone else: views showing a choice redraw.

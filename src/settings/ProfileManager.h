@@ -18,7 +18,7 @@
 // list changes, and the whole list is written back after it.
 //
 // The store is shared with corvanectl, which may change the list while the application runs, so
-// every change re-reads the stored list under the store's update lock, changes that, and writes
+// every change re-reads the stored list under the store's write lock, changes that, and writes
 // it back before letting go (nothing either program wrote is lost); reload() takes in a change
 // made from outside.
 //

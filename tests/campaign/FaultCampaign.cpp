@@ -41,7 +41,6 @@
 #include "support/CameraIoSettle.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -122,7 +121,7 @@ public:
         , m_random(static_cast<std::mt19937::result_type>(seed))
         , m_verbose(verbose)
     {
-        m_store = std::make_unique<DefaultsStore>(m_dir.filePath(QStringLiteral("defaults.ini")));
+        m_store = std::make_unique<DefaultsStore>(m_dir.filePath(QStringLiteral("defaults.db")));
         m_settings = std::make_unique<UserSettings>(*m_store, m_loginItems);
         m_profiles = std::make_unique<ProfileManager>(*m_store);
         const int count = 1 + pick(2);
@@ -444,10 +443,7 @@ private:
 
         // No profile lost: what is stored reads back as the list in memory.
         {
-            m_store->sync();
-            const QString copy = m_dir.filePath(QStringLiteral("next.ini"));
-            QFile::copy(m_store->fileName(), copy);
-            DefaultsStore next(copy);
+            DefaultsStore next(m_store->fileName());
             ProfileManager reloaded(next);
             const auto a = Profile::encodeList(reloaded.profiles.get());
             const auto b = Profile::encodeList(m_profiles->profiles.get());

@@ -67,7 +67,9 @@ TEST_P(RateChange, RestartsBothTimersEachFromItsOwnRate)
     store->setDouble(QStringLiteral("writeRate"), 2.0);
     auto& userSettings = makeSettings();
     DeviceMonitor monitor(userSettings);
-    QTest::qWait(200);
+    // Longer than the change's save takes (a committed write waits for the disk, tens of
+    // milliseconds on a busy machine), so a fresh period is told apart from the old one.
+    QTest::qWait(600);
     const int writeRemainingBefore = monitor.writeTimer.remainingTime();
 
     userSettings.readRate.set(GetParam().rate);

@@ -199,7 +199,7 @@ TEST_F(ProfileManagerTest, AListWithoutAJsonFormIsNotWritten)
 // kept under "profiles.backup" before the first save replaces it.
 struct UnreadableCase {
     const char* name;
-    QByteArray fileText; // the whole store file, or empty to store `binary` through the store
+    QByteArray fileText; // the whole text of an older INI store taken over, or empty to store `binary`
     QByteArray binary;
     bool backedUp;
 };
@@ -226,7 +226,7 @@ TEST_F(ProfileManagerTest, UnreadableListIsBackedUpBeforeTheFirstSave)
             stores.store().setData(QStringLiteral("profiles"), c.binary);
             store = stores.nextStart();
         } else {
-            store = stores.withFileText(c.fileText);
+            store = stores.fromIniText(c.fileText);
         }
         const QVariant original = store->object(QStringLiteral("profiles"));
         ASSERT_TRUE(original.isValid());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -56,14 +55,11 @@ WriterRun parse(QProcess& writer)
 }
 
 // The highest gain in a readable list of three: the save it came from.
-std::optional<long long> saveHeld(const QString& storeFile, const QString& copy, std::vector<float>& gains)
+// Read as the next program to open the file reads it: a save the killed writer left half done
+// (its journal beside the file) is rolled back first.
+std::optional<long long> saveHeld(const QString& storeFile, std::vector<float>& gains)
 {
-    // Read from a copy under a new name, as a new process would read it: QSettings keeps a
-    // parsed file cached for the life of the process.
-    QFile::remove(copy);
-    if (!QFile::copy(storeFile, copy))
-        return std::nullopt;
-    DefaultsStore store(copy);
+    DefaultsStore store(storeFile);
     ProfileManager manager(store);
     const QList<Profile> list = manager.profiles.get();
     if (list.size() != 3)
@@ -76,12 +72,12 @@ std::optional<long long> saveHeld(const QString& storeFile, const QString& copy,
 
 // A profile save killed at any point leaves the previous list or the new one readable, never
 // neither, and never a mix; the next writer is not blocked by what the killed one left behind
-// (its lock file). The writer is killed at many points: after a different delay each time,
+// (its journal, its lock on the file). The writer is killed at many points: after a different delay each time,
 // from nothing to a few milliseconds into its stream of saves.
 TEST(ProfileStoreCrashTest, AKilledSaveLeavesThePreviousOrTheNewList)
 {
     QTemporaryDir dir;
-    const QString storeFile = dir.filePath(QStringLiteral("Corvane.ini"));
+    const QString storeFile = dir.filePath(QStringLiteral("Corvane.db"));
     {
         DefaultsStore seed(storeFile);
         ProfileManager manager(seed);
@@ -109,7 +105,7 @@ TEST(ProfileStoreCrashTest, AKilledSaveLeavesThePreviousOrTheNewList)
             ++killedMidSave;
 
         std::vector<float> gains;
-        const auto k = saveHeld(storeFile, dir.filePath(QStringLiteral("read%1.ini").arg(kill)), gains);
+        const auto k = saveHeld(storeFile, gains);
         ASSERT_TRUE(k.has_value()) << "the store holds no readable list of three profiles";
         const long long finished = run.lastFinished.value_or(held);
         EXPECT_TRUE(*k == finished || *k == *run.lastBegun)
@@ -128,7 +124,7 @@ TEST(ProfileStoreCrashTest, AKilledSaveLeavesThePreviousOrTheNewList)
     EXPECT_EQ(last.exitCode, 0);
     ASSERT_TRUE(last.lastFinished.has_value());
     std::vector<float> gains;
-    EXPECT_EQ(saveHeld(storeFile, dir.filePath(QStringLiteral("last.ini")), gains), last.lastFinished);
+    EXPECT_EQ(saveHeld(storeFile, gains), last.lastFinished);
 }
 
 } // namespace

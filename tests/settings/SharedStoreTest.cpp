@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -29,29 +28,19 @@ QStringList names(const QList<Profile>& profiles)
 
 class SharedStoreTest : public ::testing::Test {
 protected:
-    QString path() const { return m_dir.filePath(QStringLiteral("shared.ini")); }
+    QString path() const { return m_dir.filePath(QStringLiteral("shared.db")); }
 
-    // Another program writes the file: its own list, in its own process (here: a store over
-    // another file whose content then replaces the shared file, as QSettings' rename does).
+    // Another program writes the file: its own list, through a store and connection of its own.
     void otherProgramStores(const QStringList& profileNames)
     {
-        const QString staging = m_dir.filePath(QStringLiteral("other%1.ini").arg(++m_writes));
-        {
-            DefaultsStore other(staging);
-            QList<Profile> list;
-            for (const QString& name : profileNames)
-                list << Profile(name, settingsWithGain(5.0f));
-            other.setData(QStringLiteral("profiles"), *Profile::encodeList(list));
-            other.sync();
-        }
-        QFile::remove(path() + QStringLiteral(".new"));
-        ASSERT_TRUE(QFile::copy(staging, path() + QStringLiteral(".new")));
-        ASSERT_TRUE(QFile::remove(path()));
-        ASSERT_TRUE(QFile::rename(path() + QStringLiteral(".new"), path()));
+        DefaultsStore other(path());
+        QList<Profile> list;
+        for (const QString& name : profileNames)
+            list << Profile(name, settingsWithGain(5.0f));
+        ASSERT_TRUE(other.setData(QStringLiteral("profiles"), *Profile::encodeList(list)));
     }
 
     QTemporaryDir m_dir;
-    int m_writes = 0;
 };
 
 TEST_F(SharedStoreTest, AChangeStartsFromWhatTheOtherProgramStored)

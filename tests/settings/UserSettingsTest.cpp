@@ -92,7 +92,7 @@ TEST_F(UserSettingsTest, ReadsStoredValuesWithFallbacks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
-        auto store = m_stores.withFileText(QByteArray("[General]\n") + c.lines + "\n");
+        auto store = m_stores.fromIniText(QByteArray("[General]\n") + c.lines + "\n");
         auto settings = startWith(*store);
         expectPreferences(*settings, c.expected);
     }
@@ -143,7 +143,7 @@ TEST_F(UserSettingsTest, RatesAreStoredAsTheirPeriodInSeconds)
     settings->readRate = RefreshSettingsRate::twoSeconds;
     settings->writeRate = RefreshSettingsRate::halfSecond;
     auto next = m_stores.nextStart();
-    EXPECT_EQ(next->object(QStringLiteral("readRate")), QVariant(QStringLiteral("2")));
+    EXPECT_EQ(next->object(QStringLiteral("readRate")), QVariant(2.0));
     EXPECT_EQ(next->doubleForKey(QStringLiteral("readRate")), 2.0);
     EXPECT_EQ(next->doubleForKey(QStringLiteral("writeRate")), 0.5);
 }

@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir dir;
-    DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+    DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.db")));
     AcceptingLoginItems loginItems;
     UserSettings settings(DefaultsStore::standard(), loginItems);
     SimulatedCameraDiscovery discovery;

@@ -9,9 +9,8 @@
 
 // Stores in files of a temporary folder, never the user's settings.
 //
-// nextStart() opens what the store holds as the next start of the application would: QSettings
-// keeps a parsed file cached for the life of the process (a second QSettings over the same
-// path would see the typed values in memory), so the file is read from a copy under a new name.
+// nextStart() opens what the store holds as the next start of the application would: a store
+// of its own over the same file, which reads only what reached the file.
 class TestStores {
 public:
     TestStores();
@@ -19,11 +18,12 @@ public:
     DefaultsStore& store() { return *m_store; }
 
     std::unique_ptr<DefaultsStore> nextStart();
-    // A store whose file holds exactly this text, as a hand edit or damage would leave it.
-    std::unique_ptr<DefaultsStore> withFileText(const QByteArray& text);
+    // A store that takes over an older Corvane's INI file holding exactly this text, as a hand
+    // edit or damage would leave it.
+    std::unique_ptr<DefaultsStore> fromIniText(const QByteArray& text);
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<DefaultsStore> m_store;
-    int m_starts = 0;
+    int m_iniFiles = 0;
 };

@@ -18,7 +18,7 @@
 namespace unwritable {
 
 // <dir>/blocker/<name>: "blocker" is a regular file, so nothing can be made below it.
-inline QString pathBelowAFile(const QTemporaryDir& dir, const QString& name = QStringLiteral("store.ini"))
+inline QString pathBelowAFile(const QTemporaryDir& dir, const QString& name = QStringLiteral("store.db"))
 {
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     QFile file(blocker);

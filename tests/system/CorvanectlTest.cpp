@@ -4,6 +4,7 @@
 
 #include "system/CorvaneProcess.h"
 #include "system/SystemTestSupport.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -306,6 +309,46 @@ TEST_F(CorvanectlTest, ConcurrentSavesAreAllKept)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
                                   QStringLiteral("p4"), QStringLiteral("p5")}));
+}
+
+// On a nearly full disk (a small tmpfs of the test's own, filled to leave from nothing to more
+// than a save needs) a profile save exits 0 only when the profile reached the file, and 1 with
+// the reason when it did not; the profiles saved before are there either way.
+TEST_F(CorvanectlTest, ASaveOnANearlyFullDiskReportsWhatReachedTheFile)
+{
+    std::set<int> exits;
+    for (const qint64 kib : {0, 4, 16, 64}) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB free");
+        SmallDisk disk;
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal().toStdString();
+        const QString config = disk.path(QStringLiteral("config"));
+        for (const char* name : {"P1", "P2", "P3"}) {
+            const CtlRun seed = ctl({QStringLiteral("profile"), QStringLiteral("save"), QString::fromLatin1(name),
+                                     QStringLiteral("-c"), QStringLiteral("0")}, config);
+            ASSERT_EQ(seed.exit, 0) << seed.err.toStdString();
+        }
+        ASSERT_TRUE(disk.leaveFree(kib * 1024));
+
+        const CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("P4"), QStringLiteral("-c"),
+                                 QStringLiteral("0")}, config);
+        const CtlRun list = ctl({QStringLiteral("profile"), QStringLiteral("list")}, config);
+        ASSERT_EQ(list.exit, 0) << list.err.toStdString();
+        const QStringList names = list.out.split(u'\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(names.contains(QStringLiteral("P1")) && names.contains(QStringLiteral("P2")) && names.contains(QStringLiteral("P3")))
+            << names.join(u' ').toStdString();
+        if (save.exit == 0) {
+            EXPECT_TRUE(names.contains(QStringLiteral("P4"))) << "reported saved, but the file does not hold it";
+            EXPECT_TRUE(save.out.startsWith(QStringLiteral("saved P4"))) << save.out.toStdString();
+        } else {
+            EXPECT_EQ(save.exit, 1) << save.err.toStdString();
+            EXPECT_FALSE(names.contains(QStringLiteral("P4"))) << "reported not saved, but the file holds it";
+            EXPECT_TRUE(save.err.contains(QStringLiteral("is full"))) << save.err.toStdString();
+            EXPECT_TRUE(save.out.isEmpty()) << save.out.toStdString();
+        }
+        exits.insert(save.exit);
+    }
+    EXPECT_EQ(exits, (std::set<int>{0, 1})) << "the table holds a save that fits and one that does not";
 }
 
 TEST_F(CorvanectlTest, HelpForEveryCommand)

@@ -99,7 +99,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.db")));
         settings = std::make_unique<UserSettings>(DefaultsStore::standard(), loginItems);
         manager = std::make_unique<DevicesManager>(discovery, *settings);
     }

@@ -13,6 +13,7 @@
 #include "views/ProfileSelector.h"
 #include "views/SettingsView.h"
 
+#include "support/SmallDisk.h"
 #include "support/UnwritableStore.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <QVideoSink>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -41,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+        DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.db")));
         settings = std::make_unique<UserSettings>(DefaultsStore::standard(), loginItems);
     }
 
@@ -237,24 +239,42 @@ TEST_F(ContentViewTest, StoredSelectionIsShownAtStart)
 }
 
 // Settings that cannot be saved are told in the window, once, with the reason; the camera still
-// works and later failures add nothing.
-TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
+// works and later failures add nothing. A settings folder below a file, and a disk with no room
+// left.
+struct StoreFailureCase {
+    const char* name;
+    bool fullDisk;
+    const char* reason;
+};
+
+class ContentViewStoreFailureTest : public ContentViewTest, public ::testing::WithParamInterface<StoreFailureCase> {};
+
+TEST_P(ContentViewStoreFailureTest, TellsOnceThatSettingsCannotBeSaved)
 {
+    const StoreFailureCase& c = GetParam();
+    QTemporaryDir blocked;
+    SmallDisk disk;
+    if (c.fullDisk && !disk.mounted())
+        GTEST_SKIP() << disk.refusal().toStdString();
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
     ASSERT_NE(view->storeFailureNotice(), nullptr);
     EXPECT_FALSE(view->storeFailureNotice()->isVisible());
 
-    QTemporaryDir blocked;
-    DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
+    if (c.fullDisk) {
+        DefaultsStore::useFile(disk.path(QStringLiteral("Corvane/Corvane.db")));
+        ASSERT_TRUE(disk.leaveFree(0));
+    } else {
+        DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
+    }
     view->cameraPicker()->setCurrentIndex(0); // stores "lastDevice"
     viewtest::settle();
 
     ASSERT_TRUE(view->storeFailureNotice()->isVisible());
     const QString text = view->storeFailureNotice()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Settings cannot be saved: "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("is not a folder"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLatin1(c.reason))) << text.toStdString();
     ASSERT_NE(manager->selectedDevice(), nullptr) << "the selection still works";
 
     int changes = 0;
@@ -265,8 +285,13 @@ TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
     EXPECT_EQ(changes, 1) << "only the present value; no second announcement";
     EXPECT_EQ(view->storeFailureNotice()->text(), text);
 
-    DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.ini")));
+    DefaultsStore::useFile(dir.filePath(QStringLiteral("defaults.db")));
     EXPECT_FALSE(view->storeFailureNotice()->isVisible()) << "a store that can be written again clears it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Situations, ContentViewStoreFailureTest,
+                         ::testing::Values(StoreFailureCase{"FolderPathRunsThroughAFile", false, "is not a folder"},
+                                           StoreFailureCase{"FullDisk", true, "is full"}),
+                         [](const ::testing::TestParamInfo<StoreFailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

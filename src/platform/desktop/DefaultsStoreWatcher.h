@@ -11,8 +11,9 @@ class DefaultsStore;
 // reads what the file now holds. The process's own writes are reported too; a handler compares
 // before it announces anything.
 //
-// QSettings replaces the file by renaming a new one over it, which ends a watch on the old file,
-// so the folder is watched as well and the file is watched again after every change.
+// SQLite changes the database file in place, so a watch on the file sees every commit. The
+// folder is watched as well: the file appears there at the first save of a new user's settings
+// (and is then watched too), and each commit makes and deletes its journal there.
 class DefaultsStoreWatcher : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ private:
 
     DefaultsStore& m_store;
     QFileSystemWatcher m_watcher;
-    // One write shows up as several events (lock file, temporary file, rename); they are
-    // gathered into one report.
+    // One commit shows up as several events (the journal made and deleted, the file written);
+    // they are gathered into one report.
     QTimer m_settle;
 };

@@ -127,6 +127,8 @@ fi
 if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   id="$(cat "$results/unique-id" 2>/dev/null)"
   mkdir -p "$XDG_CONFIG_HOME/Corvane"
+  # Written as an older Corvane's INI file, which the application takes over into its database
+  # at its start.
   printf '[General]\nwriteRate=0.5\nlastDevice=%s\n' "$id" >"$XDG_CONFIG_HOME/Corvane/Corvane.ini"
   echo "MARK application" >>"$results/responder.log"
   begin=$(date +%s.%N)
