@@ -6,6 +6,7 @@
 #include <memory>
 
 class AlertPresenter;
+class QAction;
 class ContentView;
 class DevicesManager;
 class ObjectStore;
@@ -53,6 +54,13 @@ public:
     // minimised), raised and activated. Nothing before launching has finished.
     void bringWindowToFront();
 
+    // The menu commands: Edit > Preferences… opens the Preferences tab (while a camera is
+    // selected, as the tabs belong to it), Help > About Corvane tells the version and licence.
+    QAction* preferencesAction() const { return m_preferences; }
+    QAction* aboutAction() const { return m_about; }
+    // What the About box says (rich text).
+    static QString aboutText();
+
 signals:
     void windowBroughtToFront();
 
@@ -76,4 +84,6 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     ContentView* m_contentView = nullptr;
     bool m_terminating = false;
+    QAction* m_preferences = nullptr;
+    QAction* m_about = nullptr;
 };

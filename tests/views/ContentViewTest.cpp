@@ -78,7 +78,13 @@ protected:
 
     bool showsPlaceholder() const
     {
-        return view->placeholder()->isVisible() && !view->placeholder()->pixmap().isNull() && view->cameraPreview() == nullptr;
+        return view->placeholder()->isVisible() && view->cameraPreview() == nullptr;
+    }
+    // With no camera attached at all the placeholder says what to check, instead of a picture.
+    bool saysNoCamera() const
+    {
+        return showsPlaceholder() && view->placeholder()->text() == ContentView::noCameraText()
+            && view->placeholder()->pixmap().isNull();
     }
 
     QTemporaryDir dir;
@@ -95,7 +101,8 @@ TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOn
 
     EXPECT_EQ(view->cameraPicker()->count(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
-    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_TRUE(saysNoCamera());
+    EXPECT_TRUE(view->placeholder()->text().contains(QLatin1String("video group")));
     EXPECT_EQ(view->previewArea()->size(), QSize(400, 225));
     EXPECT_EQ(view->placeholder()->palette().color(QPalette::Window), ContentView::placeholderColor());
     EXPECT_EQ(view->settingsView(), nullptr);
@@ -147,20 +154,27 @@ TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
     EXPECT_EQ(preview->internalView()->captureDevice->uniqueID, QStringLiteral("cam-b"));
 }
 
-TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
+TEST_F(ContentViewTest, APluggedCameraIsChosenOnlyWhenNoneIs)
 {
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     auto c = camera(QStringLiteral("cam-c"));
-    showView({a});
+    showView();
+    EXPECT_TRUE(saysNoCamera());
 
-    // With nothing selected: refilling the picker must not pick the new entry.
+    // The first camera to appear is shown at once.
+    discovery.plug(a);
+    viewtest::settle();
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_NE(view->settingsView(), nullptr);
+
+    // Another one joins the list and leaves the choice alone.
     discovery.plug(b);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 2);
-    EXPECT_EQ(manager->selectedDevice(), nullptr);
-    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
-    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-a"));
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
 
     pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
@@ -195,14 +209,14 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     EXPECT_TRUE(preview.isNull()) << "the preview is released";
     EXPECT_TRUE(settingsArea.isNull());
     EXPECT_EQ(view->settingsView(), nullptr);
-    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_TRUE(saysNoCamera());
     EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-a"))
         << "an unplugged camera stays the remembered one";
 
-    // Chosen again, it starts afresh.
+    // Back again, it is chosen again and starts afresh.
     discovery.plug(a);
     viewtest::settle();
-    pick(0);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
 }
