@@ -99,8 +99,10 @@ void DevicesManager::selectAutomatically(std::shared_ptr<CaptureDevice> device)
 
 void DevicesManager::select(std::shared_ptr<CaptureDevice> device, bool automatic)
 {
+    const bool wasAutomatic = m_automaticSelection;
     m_automaticSelection = automatic || !device;
-    if (!automatic && device && !sameDevice(device, m_selectedDevice.get())) {
+    // The user's choice is remembered, also when it is the camera chosen for the user so far.
+    if (!automatic && device && (wasAutomatic || !sameDevice(device, m_selectedDevice.get()))) {
         std::optional<QString> uniqueID;
         if (device->avDevice)
             uniqueID = device->avDevice->uniqueID;

@@ -42,9 +42,9 @@ public:
 
     const std::shared_ptr<CaptureDevice>& selectedDevice() const;
     // The user's choice. Runs the selection hook with the new value before it is stored and
-    // published: a camera other than the present one becomes the stored last selection (clearing
-    // the selection never clears the preference), and in every case the monitor is handed the new
-    // value.
+    // published: a camera other than the present one, or the one chosen automatically so far,
+    // becomes the stored last selection (clearing the selection never clears the preference), and
+    // in every case the monitor is handed the new value.
     void setSelectedDevice(std::shared_ptr<CaptureDevice> device);
     // Whether the present selection was made by the manager rather than by the user (also true
     // while nothing is selected).

@@ -216,7 +216,10 @@ void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& sele
         m_column->insertWidget(m_column->indexOf(m_profileSelector), m_settingsView, 0, Qt::AlignHCenter);
         connect(m_settingsView, &SettingsView::contentChanged, this, &ContentView::orderTabs);
         orderTabs();
+        // Once now, so the window does not grow past the screen, and again once the new area has
+        // been laid out, when its parts' sizes are final.
         fitSettingsToScreen();
+        QMetaObject::invokeMethod(this, &ContentView::fitSettingsToScreen, Qt::QueuedConnection);
         emit settingsAreaChanged(true);
     } else if (!selected && m_settingsView) {
         // Its tab choice goes with it; the next camera selected starts on the first tab.
@@ -233,16 +236,31 @@ void ContentView::fitSettingsToScreen()
         return;
     // Decorations are known once the window manager has framed the window.
     const int decorations = top->isVisible() ? top->frameGeometry().height() - top->height() : 0;
+    // The layouts keep their parts' size hints until the event loop lays them out again; the
+    // measure below needs them as they are now.
+    for (QWidget* part = m_settingsView->scrollArea(); part && part != top; part = part->parentWidget())
+        part->updateGeometry();
     // Everything else in the window keeps its height; the settings take what is left.
     const int available = screen->availableGeometry().height() - decorations;
     const int others = top->sizeHint().height() - m_settingsView->scrollArea()->sizeHint().height();
     m_settingsView->setContentHeightLimit(available - others);
-    // A window sized before it knew its screen (or moved to a shorter one) comes back within it.
-    if (top->isWindow() && top->height() > available) {
+    // A window sized before it knew its screen (or moved to a shorter one) comes back within it,
+    // once the window has taken the size it is being given now.
+    QMetaObject::invokeMethod(this, [this] {
+        QWidget* top = window();
+        QScreen* screen = top->screen();
+        if (!top->isWindow() || !screen)
+            return;
+        const int decorations = top->isVisible() ? top->frameGeometry().height() - top->height() : 0;
+        const int available = screen->availableGeometry().height() - decorations;
+        if (top->height() <= available)
+            return;
+        // The layout sets the window's minimum; the window then takes the screen's height or that
+        // minimum, whichever is more.
         if (QLayout* layout = top->layout())
             layout->activate();
-        top->resize(top->width(), std::max(top->minimumSizeHint().height(), available));
-    }
+        top->resize(top->width(), available);
+    }, Qt::QueuedConnection);
 }
 
 bool ContentView::showPreferences()

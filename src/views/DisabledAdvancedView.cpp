@@ -3,6 +3,7 @@
 #include "views/ControllerPanel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
 #include "views/FocusView.h"
 
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -34,7 +35,8 @@ FocusView::FocusView(DeviceController& controller, QWidget* parent)
 void FocusView::refresh(DeviceController& controller)
 {
     const auto& automatic = *controller.focusAuto.get();
-    showSwitch(m_auto, automatic.control->hasKnownValue ? std::optional<bool>(automatic.value()) : std::nullopt);
+    const bool known = !automatic.isCapable || automatic.control->hasKnownValue;
+    showSwitch(m_auto, known ? std::optional<bool>(automatic.value()) : std::nullopt);
     m_auto->setEnabled(automatic.isCapable);
     // Left usable under autofocus: the camera decides whether it takes a position then.
     const auto& position = *controller.focusAbsolute.get();

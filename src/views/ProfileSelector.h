@@ -62,7 +62,7 @@ private:
     void refresh();
     void followSelectedDevice(const CaptureDevice* device);
     void chooseOwnProfile(const CaptureDevice& device);
-    bool differsFromChoice(const CaptureDevice* device) const;
+    bool differsFromChoice(const CaptureDevice* device);
     void setShowAddProfile(bool show);
 
     void chooseRow(int row);

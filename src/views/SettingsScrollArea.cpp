@@ -25,6 +25,10 @@ void SettingsScrollArea::setContentHeight(int height)
 void SettingsScrollArea::setHeightLimit(int limit)
 {
     m_heightLimit = std::max(0, limit);
+    // A screen too short even for a scroll bar beside the panels (scale 2 on a 1080-line screen)
+    // still gets a window that fits it: the panels then scroll by wheel and by keyboard focus.
+    const bool roomForScrollBar = m_heightLimit >= verticalScrollBar()->minimumSizeHint().height();
+    setVerticalScrollBarPolicy(roomForScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();
 }
 
@@ -38,7 +42,7 @@ QSize SettingsScrollArea::minimumSizeHint() const
     // The content's width, and the scroll bar's beside it when the content scrolls; never a
     // horizontal scroll bar.
     int width = widget() ? widget()->minimumSizeHint().width() : 0;
-    if (scrolls())
+    if (scrolls() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         width += verticalScrollBar()->sizeHint().width();
     return {width, std::min(m_contentHeight, m_heightLimit)};
 }

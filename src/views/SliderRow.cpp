@@ -1,6 +1,7 @@
 #include "views/SliderRow.h"
 
 #include "views/AccessibleLabel.h"
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QHBoxLayout>

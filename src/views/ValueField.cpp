@@ -63,8 +63,8 @@ void ValueField::showSliderValue()
     if (width() != frame.width() || minimumWidth() != frame.width())
         setFixedWidth(frame.width());
 
-    // What the user is typing stays until Return or Escape.
-    if (hasFocus() && isModified())
+    // What the user is typing stays until Return, Escape or leaving the field.
+    if (isModified())
         return;
     setText(reading);
     setModified(false);

@@ -37,6 +37,11 @@ ValueSlider::~ValueSlider()
     delete m_field;
 }
 
+ValueField* ValueSlider::valueField() const
+{
+    return m_field;
+}
+
 void ValueSlider::setUnit(Unit unit)
 {
     m_unit = unit;

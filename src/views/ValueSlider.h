@@ -42,7 +42,7 @@ public:
 
     void setUnit(Unit unit);
     Unit unit() const { return m_unit; }
-    ValueField* valueField() const { return m_field; }
+    ValueField* valueField() const;
 
     // A camera may report a minimum above its maximum; there is no range to offer then, so the
     // slider rests disabled at the minimum. A resolution below one step moves by one. No value:

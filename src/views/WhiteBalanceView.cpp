@@ -1,5 +1,6 @@
 #include "views/WhiteBalanceView.h"
 
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -39,7 +40,9 @@ void WhiteBalanceView::refresh(DeviceController& controller)
     // and the switch shows the cached state again on the next refresh.
     const auto& autoProperty = *controller.whiteBalanceAuto.get();
     const bool automatic = autoProperty.value();
-    showSwitch(m_auto, autoProperty.control->hasKnownValue ? std::optional<bool>(automatic) : std::nullopt);
+    // Unknown only where the camera has the switch and did not say how it stands.
+    const bool known = !autoProperty.isCapable || autoProperty.control->hasKnownValue;
+    showSwitch(m_auto, known ? std::optional<bool>(automatic) : std::nullopt);
     // Follows the switch alone, not the temperature control's capability.
     const auto& temperature = *controller.whiteBalance.get();
     m_temperature->display(temperature.minimum, temperature.maximum, knownValue(temperature, temperature.value()),

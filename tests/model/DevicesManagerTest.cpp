@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::nullopt},
         SelectionCase{"rememberedComesBack", QStringLiteral("cam-c"), {0}, std::nullopt, {2}, QStringLiteral("cam-c"),
                       QStringLiteral("cam-c")},
+        SelectionCase{"userPicksTheCameraChosenForThem", std::nullopt, {0, 1}, 0, {}, QStringLiteral("cam-a"),
+                      QStringLiteral("cam-a")},
         SelectionCase{"rememberedComesBackAfterUserPickedAnother", QStringLiteral("cam-c"), {0, 1}, 1, {2},
                       QStringLiteral("cam-b"), QStringLiteral("cam-b")}),
     [](const auto& info) { return info.param.name; });
@@ -176,6 +178,7 @@ TEST_F(DevicesManagerTest, SelectionHookRunsBeforeTheNewValueIsStored)
 {
     discovery.plug(cameras[0]);
     auto& m = start();
+    m.setSelectedDevice(nullptr); // the camera chosen at start, let go
     QSignalSpy announcements(&m, &ObservableObject::objectWillChange);
     std::vector<bool> seen; // per delivery: monitor already moved, selection not yet stored
     auto subscription = m.subscribeSelectedDevice([&](const std::shared_ptr<CaptureDevice>& next) {

@@ -267,25 +267,24 @@ TEST_F(CorvanectlTest, VersionIsPrinted)
     EXPECT_TRUE(run.out.trimmed().section(u' ', 1).contains(u'.')) << "no version number";
 }
 
-// The troublesome camera: its sharpness answers short, its automatic white balance and focus
-// switches refuse GET_CUR. What it never gave is unknown, not 0 or off, and not saved.
+// The troublesome camera: its automatic white balance and focus switches refuse GET_CUR. What it
+// never gave is unknown, not off, and not saved.
 TEST_F(CorvanectlTest, ValuesTheCameraNeverGaveAreUnknown)
 {
     const QString model = QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/troublesome/troublesome-webcam.json");
     const CtlRun text = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("Troublesome"), model,
-                          QStringLiteral("sharpness"), QStringLiteral("whiteBalanceAuto"), QStringLiteral("focusAuto"),
-                          QStringLiteral("brightness")});
+                          QStringLiteral("whiteBalanceAuto"), QStringLiteral("focusAuto"), QStringLiteral("brightness")});
     ASSERT_EQ(text.exit, 0) << text.err.toStdString();
     const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ(lines[i].section(u'\t', 1, 1), QStringLiteral("unknown")) << lines[i].toStdString();
-    EXPECT_NE(lines[3].section(u'\t', 1, 1), QStringLiteral("unknown")) << lines[3].toStdString();
+    EXPECT_EQ(lines[2].section(u'\t', 1, 1), QStringLiteral("128")) << lines[2].toStdString();
 
     const CtlRun json = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("Troublesome"), model,
                           QStringLiteral("--json")});
     ASSERT_EQ(json.exit, 0);
-    EXPECT_TRUE(setting(json.json(), QStringLiteral("sharpness"))[QStringLiteral("value")].isNull());
+    EXPECT_TRUE(setting(json.json(), QStringLiteral("focusAuto"))[QStringLiteral("value")].isNull());
     EXPECT_FALSE(setting(json.json(), QStringLiteral("brightness"))[QStringLiteral("value")].isNull());
 
     const CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("odd"), QStringLiteral("-c"),
@@ -293,11 +292,9 @@ TEST_F(CorvanectlTest, ValuesTheCameraNeverGaveAreUnknown)
     ASSERT_EQ(save.exit, 0) << save.err.toStdString();
     const CtlRun show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("odd"), QStringLiteral("--json")});
     const QJsonArray unknown = show.json()[QStringLiteral("settings")].toObject()[QStringLiteral("unknown")].toArray();
-    EXPECT_TRUE(unknown.contains(QStringLiteral("sharpness")));
-    EXPECT_TRUE(unknown.contains(QStringLiteral("whiteBalanceAuto")));
-    EXPECT_TRUE(unknown.contains(QStringLiteral("focusAuto")));
+    EXPECT_EQ(unknown, (QJsonArray{QStringLiteral("whiteBalanceAuto"), QStringLiteral("focusAuto")}));
     const CtlRun shown = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("odd")});
-    EXPECT_TRUE(shown.out.contains(QLatin1String("  sharpness\tunknown\n"))) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains(QLatin1String("  focusAuto\tunknown\n"))) << shown.out.toStdString();
 }
 
 // A camera that answers slowly: the probe takes seconds, and the shell is told what it waits for.

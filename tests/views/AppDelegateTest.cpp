@@ -8,6 +8,7 @@
 #include "views/AlertPresenter.h"
 #include "views/AppDelegate.h"
 #include "views/ContentView.h"
+#include "views/SettingsScrollArea.h"
 #include "views/SettingsView.h"
 
 #include <gtest/gtest.h>
@@ -254,12 +255,18 @@ TEST_F(AppDelegateTest, WindowThatGrowsForTheSettingsTabsStaysOnTheScreen)
     // The camera appears and is chosen: the settings tabs come.
     discovery.plug(camera.value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() > heightBefore; }, 5000));
-    QCoreApplication::processEvents();
+    // The settings are fitted to the screen once more when laid out.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 
     // Fully on the screen: the window grows no taller than the screen; the settings scroll.
     const QRect frame = window->frameGeometry();
     EXPECT_LE(frame.bottom(), screen.bottom())
-        << "frame y " << frame.y() << " h " << frame.height() << ", screen y " << screen.y() << " h " << screen.height();
+        << "frame y " << frame.y() << " h " << frame.height() << ", screen y " << screen.y() << " h " << screen.height()
+        << ", its minimum " << window->minimumSizeHint().height() << ", the settings' limit "
+        << delegate->contentView()->settingsView()->scrollArea()->heightLimit() << " of "
+        << delegate->contentView()->settingsView()->scrollArea()->contentHeight() << ", the content "
+        << delegate->contentView()->height() << " (hint " << delegate->contentView()->sizeHint().height() << ")";
     EXPECT_GE(frame.top(), screen.top());
 }
 

@@ -215,6 +215,7 @@ TEST_F(BasicPanels, KeyStepsOnASlowCameraEndWhereTheUserStopped)
     slider->setFocus();
 
     QTest::keyClick(slider, Qt::Key_Right); // 129, on the wire
+    ASSERT_TRUE(eventloop::waitUntil([&] { return opened.camera->requestsInFlight() > 0; }));
     QTest::keyClick(slider, Qt::Key_Right); // 130, waiting behind it
     // The answer for 129 comes back and the panels redraw while 130 is still on its way.
     ASSERT_TRUE(eventloop::waitUntil([&] { return opened.controller().brightness.get()->value() == 129.0f; }));

@@ -117,7 +117,10 @@ TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
     EXPECT_EQ(pickerEntries(*view), (QStringList{a->name(), b->name()}));
-    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
+    // The first camera is shown at once; choosing it was not the user's, so it is not remembered.
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_FALSE(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")).has_value());
 
     pick(1);
 
@@ -192,17 +195,17 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    pick(0);
+    pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
     // An unselected camera leaving changes the list only.
-    discovery.unplug(b);
+    discovery.unplug(a);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 1);
     EXPECT_EQ(view->cameraPreview(), preview.data());
 
-    discovery.unplug(a);
+    discovery.unplug(b);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
@@ -210,11 +213,11 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     EXPECT_TRUE(settingsArea.isNull());
     EXPECT_EQ(view->settingsView(), nullptr);
     EXPECT_TRUE(saysNoCamera());
-    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-a"))
+    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-b"))
         << "an unplugged camera stays the remembered one";
 
     // Back again, it is chosen again and starts afresh.
-    discovery.plug(a);
+    discovery.plug(b);
     viewtest::settle();
     EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
     EXPECT_NE(view->cameraPreview(), nullptr);
@@ -262,7 +265,7 @@ TEST_F(ContentViewTest, TellsOnceThatSettingsCannotBeSaved)
 
     QTemporaryDir blocked;
     DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
-    view->cameraPicker()->setCurrentIndex(0); // stores "lastDevice"
+    view->cameraPicker()->setCurrentIndex(1); // the user's choice stores "lastDevice"
     viewtest::settle();
 
     ASSERT_TRUE(view->storeFailureNotice()->isVisible());

@@ -148,7 +148,7 @@ const TabCase tabCases[] = {
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
     {"Preferences", 2,
-     {"Camera", "Settings", "Camera profile", "Open at login", "Read Settings", "Push Settings", "Profile"}},
+     {"Camera", "Settings", "Open at login", "Camera profile", "Read Settings", "Push Settings", "Profile"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tabs, KeyboardAndScreenReader, ::testing::ValuesIn(tabCases),

@@ -395,7 +395,8 @@ TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
     profileManager->addProfile(QStringLiteral("Later"), settingsWithBrightness(6));
     viewtest::settle();
 
-    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep", "Later"}));
+    // "Keep" holds another brightness than the camera's: the choice shows as modified.
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep (modified)", "Later"}));
     EXPECT_EQ(selector->picker()->currentIndex(), 2);
 }
 

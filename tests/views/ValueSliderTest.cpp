@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"plainNumber", "C", ValueSlider::Unit::plain, 0, 255, 1, 128, "200", 200, "200"},
         TypedCase{"aboveTheRangeIsClamped", "C", ValueSlider::Unit::plain, 0, 255, 1, 128, "999", 255, "255"},
         TypedCase{"belowTheRangeIsClamped", "C", ValueSlider::Unit::plain, -64, 64, 1, 0, "-100", -64, "-64"},
-        TypedCase{"ontoTheCamerasStep", "C", ValueSlider::Unit::kelvin, 2800, 6500, 100, 4600, "4649", 4600, "4600 K"},
+        TypedCase{"ontoTheCamerasStep", "C", ValueSlider::Unit::kelvin, 2800, 6500, 100, 4000, "4649", 4600, "4600 K"},
         TypedCase{"stepCountedFromTheMinimum", "C", ValueSlider::Unit::plain, 3, 2047, 4, 3, "10", 11, "11"},
         TypedCase{"unitMayBeTyped", "C", ValueSlider::Unit::kelvin, 2800, 6500, 10, 4600, "5000 K", 5000, "5000 K"},
         TypedCase{"millisecondsInTenths", "C", ValueSlider::Unit::hundredMicroseconds, 3, 2047, 1, 250, "15.6", 156,

@@ -1,3 +1,4 @@
+#include "ViewTestSupport.h"
 #include "ViewsFixture.h"
 
 #include "views/ContentView.h"
@@ -95,7 +96,11 @@ TEST_F(WindowFitTest, KeepsOneHeightAcrossTabsAndStatusLinesAndFitsTheScreen)
     for (const Seen& s : seen) {
         EXPECT_EQ(s.window, seen.front().window) << s.what.toStdString() << " changed the window's height";
         EXPECT_EQ(s.settings, seen.front().settings) << s.what.toStdString() << " changed the settings' height";
-        EXPECT_LE(s.window, available) << s.what.toStdString() << ": the window outgrew its screen";
+        EXPECT_LE(s.window, available) << s.what.toStdString() << ": the window outgrew its screen (its minimum "
+                                       << window->minimumSizeHint().height() << ", the settings' limit "
+                                       << view.settingsView()->scrollArea()->heightLimit() << ", their height "
+                                       << view.settingsView()->scrollArea()->height() << ", the content "
+                                       << view.height() << ")";
     }
     // Where the screen is too short for every panel, they scroll rather than the window growing.
     SettingsScrollArea* area = view.settingsView()->scrollArea();
