@@ -27,7 +27,10 @@ void SettingsScrollArea::setHeightLimit(int limit)
     m_heightLimit = std::max(0, limit);
     // A screen too short even for a scroll bar beside the panels (scale 2 on a 1080-line screen)
     // still gets a window that fits it: the panels then scroll by wheel and by keyboard focus.
-    const bool roomForScrollBar = m_heightLimit >= verticalScrollBar()->minimumSizeHint().height();
+    int scrollBarHeight = verticalScrollBar()->minimumSizeHint().height();
+    if (QWidget* holder = verticalScrollBar()->parentWidget(); holder && holder != this)
+        scrollBarHeight = std::max(scrollBarHeight, holder->minimumSizeHint().height());
+    const bool roomForScrollBar = m_heightLimit >= scrollBarHeight;
     setVerticalScrollBarPolicy(roomForScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     updateGeometry();
 }
