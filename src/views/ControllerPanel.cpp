@@ -17,6 +17,18 @@ void ControllerPanel::refreshNow()
         refresh(*m_controller);
 }
 
+void ControllerPanel::connectSwitch(QCheckBox* box,
+                                    Published<std::shared_ptr<BoolCaptureDeviceProperty>> DeviceController::*published)
+{
+    // clicked, not toggled: from the partially-checked state a click checks the switch, which
+    // toggled does not report (the box counts as checked in both states).
+    connect(box, &QCheckBox::clicked, this, [this, box, published] {
+        const bool on = box->checkState() != Qt::Unchecked;
+        box->setTristate(false);
+        write(published, [on](BoolCaptureDeviceProperty& p) { p.setValue(on); });
+    });
+}
+
 void ControllerPanel::showSwitch(QCheckBox* box, std::optional<bool> on)
 {
     const QSignalBlocker blocker(box);

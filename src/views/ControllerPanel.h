@@ -84,6 +84,9 @@ protected:
     // A switch shows on or off, or, for a state the camera never gave, the partially-checked
     // state; no signal is emitted.
     static void showSwitch(QCheckBox* box, std::optional<bool> on);
+    // The user's click on the switch goes to the camera; from the partially-checked state a click
+    // turns the switch on.
+    void connectSwitch(QCheckBox* box, Published<std::shared_ptr<BoolCaptureDeviceProperty>> DeviceController::*published);
 
     // A value the camera never gave (its read failed): shown as unknown, never as 0.
     template <typename Property>

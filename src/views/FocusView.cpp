@@ -21,12 +21,7 @@ FocusView::FocusView(DeviceController& controller, QWidget* parent)
     row->addWidget(m_position, 0, Qt::AlignVCenter);
     row->addWidget(m_position->valueField(), 0, Qt::AlignVCenter);
 
-    // clicked, not toggled: see WhiteBalanceView.
-    connect(m_auto, &QCheckBox::clicked, this, [this] {
-        const bool on = m_auto->checkState() != Qt::Unchecked;
-        m_auto->setTristate(false);
-        write(&DeviceController::focusAuto, [on](auto& p) { p.setValue(on); });
-    });
+    connectSwitch(m_auto, &DeviceController::focusAuto);
     connectSlider(m_position, &DeviceController::focusAbsolute, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
 
     refreshNow();

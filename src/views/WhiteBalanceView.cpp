@@ -22,13 +22,7 @@ WhiteBalanceView::WhiteBalanceView(DeviceController& controller, QWidget* parent
     row->addWidget(m_temperature, 0, Qt::AlignVCenter);
     row->addWidget(m_temperature->valueField(), 0, Qt::AlignVCenter);
 
-    // clicked, not toggled: from the partially-checked state (unknown) a click checks the switch,
-    // which toggled does not report.
-    connect(m_auto, &QCheckBox::clicked, this, [this] {
-        const bool on = m_auto->checkState() != Qt::Unchecked;
-        m_auto->setTristate(false);
-        write(&DeviceController::whiteBalanceAuto, [on](auto& p) { p.setValue(on); });
-    });
+    connectSwitch(m_auto, &DeviceController::whiteBalanceAuto);
     connectSlider(m_temperature, &DeviceController::whiteBalance, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
 
     refreshNow();
