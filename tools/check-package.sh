@@ -67,7 +67,7 @@ version=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/corvane" --version 2>/dev/nul
 grep -q "$(field Version)" <<<"$version" || fail "--version says '$version', the package $(field Version)"
 help=$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/corvane" --help 2>/dev/null) || fail "corvane --help failed"
 grep -q -- "--simulate" <<<"$help" || fail "--help does not describe --simulate"
-grep -q "Exec=\"/usr/lib/corvane/Corvane.app/Corvane\"" "$root/usr/share/applications/app.corvane.Corvane.desktop" ||
+grep -qx "Exec=corvane" "$root/usr/share/applications/app.corvane.Corvane.desktop" ||
   fail "the desktop entry does not start the installed application"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$root/usr/share/applications/app.corvane.Corvane.desktop" || fail "desktop entry invalid"

@@ -75,7 +75,10 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
         "main", "Adjusts the picture controls of USB Video Class webcams and shows their live picture."));
-    parser.addHelpOption();
+    // Qt's own help option would print its help and end the program inside process().
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("main", "Displays help on commandline options."));
+    parser.addOption(help);
     parser.addVersionOption();
     const QCommandLineOption simulate(
         QStringLiteral("simulate"),
@@ -90,6 +93,13 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
                                             "login launcher passes this); otherwise the window opens as usual."));
     parser.addOption(background);
     parser.process(normalisedArguments(QCoreApplication::arguments()));
+    if (parser.isSet(help)) {
+        // Qt's parser shows "--simulate <FILE>", a value that must be given; the option is used
+        // with or without one.
+        QTextStream(stdout) << parser.helpText().replace(QStringLiteral("--simulate <FILE>"),
+                                                         QStringLiteral("--simulate[=FILE]"));
+        return 0;
+    }
     const bool backgroundRequested = parser.isSet(background);
 
     // The login launcher sees the application running by this name on the session bus. A

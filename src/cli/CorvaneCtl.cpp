@@ -19,8 +19,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -36,16 +40,19 @@ struct CommandHelp {
 // The texts --help prints: the synopsis line, then what the command does.
 const std::vector<CommandHelp> kHelp{
     {"list", "corvanectl list [--json]",
-     "Lists the cameras: index, name, unique id, model identifier, transport (v4l2, libusb,\n"
-     "simulated), capture node (- when there is none), whether UVC controls were found, and\n"
-     "who streams from the camera now (program and process ID; - when nobody does)."},
+     "Lists the cameras under a header line: index, name, unique id, model identifier, transport\n"
+     "(v4l2, libusb, simulated), capture node (- when there is none), whether UVC controls were\n"
+     "found, and who streams from the camera now (program and process ID; - when nobody does).\n"
+     "With no camera attached it says so on standard error."},
     {"get", "corvanectl get [-c CAMERA] [SETTING...] [--json]",
      "Prints each setting (all of them when none is named) with its value, range, step and\n"
-     "default, and whether the camera does not offer it or an automatic mode holds it."},
+     "default, and whether the camera does not offer it or an automatic mode holds it. A value\n"
+     "the camera did not give is \"unknown\" (null in JSON)."},
     {"set", "corvanectl set [-c CAMERA] SETTING=VALUE... [--json]",
      "Sends the values in the controller's order (automatic modes before the values they\n"
-     "govern) and prints what the camera accepted. Nothing is sent when any value is unknown,\n"
-     "of the wrong kind, outside the camera's range, not offered or held by an automatic mode."},
+     "govern) and prints what the camera accepted, in the order given. Nothing is sent when\n"
+     "any setting is unknown, or a value is of the wrong kind, outside the camera's range, not\n"
+     "offered or held by an automatic mode."},
     {"profile", "corvanectl profile list|show NAME|save NAME|apply NAME|delete NAME|default [NAME|none]",
      "Works on the profiles the application keeps:\n"
      "  list               the saved profiles\n"
@@ -69,6 +76,7 @@ const char* kGeneralHelp =
     "  --json               machine-readable output\n"
     "  --simulate[=FILE]    add simulated cameras: the shipped models, or one per model file\n"
     "  -h, --help           this help\n"
+    "  --version            the version of corvanectl\n"
     "\n"
     "Settings: exposureMode (manual, auto, shutterPriority, aperturePriority), exposureTime,\n"
     "gain, brightness, contrast, saturation, sharpness, whiteBalanceAuto (on, off), whiteBalance,\n"
@@ -99,6 +107,41 @@ QString storeFailure(const QString& what)
     return reason ? QStringLiteral("cannot write %1: %2").arg(what, *reason) : QStringLiteral("cannot write %1").arg(what);
 }
 
+// A profile as JSON, its exposure mode by name as everywhere else corvanectl shows it.
+QJsonObject profileJson(const Profile& profile)
+{
+    QJsonObject object = profile.toJson();
+    if (!profile.settings)
+        return object;
+    QJsonObject settings = object.value(QStringLiteral("settings")).toObject();
+    const auto* mode = SettingCatalog::find(QStringLiteral("exposureMode"));
+    settings[QStringLiteral("exposureMode")] = SettingCatalog::format(*mode, static_cast<double>(profile.settings->exposureMode));
+    object[QStringLiteral("settings")] = settings;
+    return object;
+}
+
+// Runs `work`; should it take longer than `patience`, `notice` runs once meanwhile, on a thread
+// of its own, while the caller's thread is inside `work` (so the two never run at once on
+// anything the caller touches after `work`).
+void noticeIfSlow(const std::function<void()>& work, std::chrono::milliseconds patience, const std::function<void()>& notice)
+{
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watcher([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, patience, [&] { return finished; }))
+            notice();
+    });
+    work();
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    watcher.join();
+}
+
 } // namespace
 
 struct CorvaneCtl::Invocation {
@@ -107,6 +150,7 @@ struct CorvaneCtl::Invocation {
     QString camera;
     bool json = false;
     bool help = false;
+    bool version = false;
     QStringList simulate;
     bool simulated = false;
 };
@@ -122,7 +166,9 @@ int CorvaneCtl::run(const QStringList& arguments)
 {
     Invocation invocation;
     int exit = parse(arguments, invocation);
-    if (exit == success) {
+    if (exit == success && invocation.version && !invocation.help) {
+        m_out << "corvanectl " << CORVANE_VERSION << '\n';
+    } else if (exit == success) {
         if (invocation.help || invocation.command.isEmpty() || invocation.command == QLatin1String("help"))
             exit = help(invocation.command == QLatin1String("help") ? invocation.arguments.value(0) : invocation.command);
         else
@@ -147,6 +193,8 @@ int CorvaneCtl::parse(const QStringList& arguments, Invocation& invocation)
                 invocation.json = true;
             } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
                 invocation.help = true;
+            } else if (argument == QLatin1String("--version")) {
+                invocation.version = true;
             } else if (argument == QLatin1String("--simulate")) {
                 invocation.simulated = true;
                 invocation.simulate << QString();
@@ -260,8 +308,17 @@ const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocatio
     }
     // One command, one camera, and no event loop: the camera's requests run at once, so a value
     // sent or a profile applied has reached the camera when the line after reads it back.
-    for (const PlatformCaptureDevice& device : discovery->devices())
-        m_devices.append(CaptureDevice::create(device, CaptureDevice::Requests::atOnce));
+    // Reading every control of a slow camera takes seconds; a silent shell looks hung, so it
+    // says what it waits for. Nothing else writes to the error stream meanwhile.
+    m_err.flush();
+    const QList<PlatformCaptureDevice> found = discovery->devices();
+    noticeIfSlow([&] {
+        for (const PlatformCaptureDevice& device : found)
+            m_devices.append(CaptureDevice::create(device, CaptureDevice::Requests::atOnce));
+    }, std::chrono::seconds(1), [this] {
+        m_err << QStringLiteral("Reading camera…\n");
+        m_err.flush();
+    });
     m_discovery = std::move(discovery);
     return m_devices;
 }
@@ -330,6 +387,9 @@ QJsonObject CorvaneCtl::describe(const std::shared_ptr<CaptureDevice>& device) c
 int CorvaneCtl::list(const Invocation& invocation)
 {
     const auto& all = devices(invocation);
+    // No camera is an answer, not a failure; a script still sees an empty list.
+    if (all.isEmpty())
+        m_err << "corvanectl: no camera found (is it plugged in, may your user use it, does another program hold it?)\n";
     if (invocation.json) {
         QJsonArray cameras;
         for (const auto& device : all)
@@ -337,6 +397,8 @@ int CorvaneCtl::list(const Invocation& invocation)
         printJson({{QStringLiteral("cameras"), cameras}});
         return success;
     }
+    if (!all.isEmpty())
+        m_out << "INDEX\tNAME\tUNIQUE ID\tMODEL\tTRANSPORT\tNODE\tCONTROLS\tIN USE BY\n";
     for (const auto& device : all) {
         const QJsonObject d = describe(device);
         m_out << d[QStringLiteral("index")].toInt() << '\t' << device->name << '\t'
@@ -375,7 +437,8 @@ int CorvaneCtl::get(const Invocation& invocation)
         const auto state = SettingCatalog::state(*setting, *device->controller);
         if (invocation.json) {
             QJsonObject entry{{QStringLiteral("name"), QString::fromLatin1(setting->name)},
-                              {QStringLiteral("value"), jsonValue(*setting, state.value)},
+                              {QStringLiteral("value"), state.known || !state.offered ? jsonValue(*setting, state.value)
+                                                                                      : QJsonValue(QJsonValue::Null)},
                               {QStringLiteral("default"), jsonValue(*setting, state.defaultValue)},
                               {QStringLiteral("offered"), state.offered},
                               {QStringLiteral("locked"), !state.lockedBy.isEmpty()}};
@@ -389,7 +452,8 @@ int CorvaneCtl::get(const Invocation& invocation)
             settings.append(entry);
             continue;
         }
-        m_out << setting->name << '\t' << SettingCatalog::format(*setting, state.value);
+        m_out << setting->name << '\t'
+              << (state.known || !state.offered ? SettingCatalog::format(*setting, state.value) : QStringLiteral("unknown"));
         if (setting->kind == SettingCatalog::Kind::number)
             m_out << "\trange " << state.minimum << ".." << state.maximum << " step " << state.step;
         m_out << "\tdefault " << SettingCatalog::format(*setting, state.defaultValue);
@@ -410,6 +474,7 @@ int CorvaneCtl::set(const Invocation& invocation)
         return fail(usage, QStringLiteral("set needs SETTING=VALUE"));
     // By the catalog's position, which is the controller's order.
     std::map<qsizetype, std::pair<const SettingCatalog::Setting*, double>> assignments;
+    QList<qsizetype> typed;
     for (const QString& argument : invocation.arguments) {
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         if (equals <= 0)
@@ -429,6 +494,7 @@ int CorvaneCtl::set(const Invocation& invocation)
         if (assignments.count(position))
             return fail(usage, QStringLiteral("%1 is given twice").arg(name));
         assignments[position] = {setting, *value};
+        typed << position;
     }
 
     int exit = success;
@@ -467,20 +533,23 @@ int CorvaneCtl::set(const Invocation& invocation)
                                      .arg(QLatin1String(setting->name), lock));
     }
 
+    for (const auto& [position, assignment] : assignments)
+        SettingCatalog::send(*assignment.first, controller, assignment.second);
+
+    // Answered in the order typed, whatever order the camera needed them in.
     QJsonArray accepted;
     QStringList refused;
-    for (const auto& [position, assignment] : assignments) {
-        const auto& [setting, value] = assignment;
-        SettingCatalog::send(*setting, controller, value);
-        const double now = SettingCatalog::state(*setting, controller).value;
-        if (now != value) {
+    for (const qsizetype position : typed) {
+        const auto& [setting, value] = assignments.at(position);
+        const auto state = SettingCatalog::state(*setting, controller);
+        if (!state.known || state.value != value) {
             refused << QString::fromLatin1(setting->name);
             continue;
         }
         accepted.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(setting->name)},
-                                    {QStringLiteral("value"), jsonValue(*setting, now)}});
+                                    {QStringLiteral("value"), jsonValue(*setting, state.value)}});
         if (!invocation.json)
-            m_out << setting->name << '=' << SettingCatalog::format(*setting, now) << '\n';
+            m_out << setting->name << '=' << SettingCatalog::format(*setting, state.value) << '\n';
     }
     if (invocation.json) {
         QJsonArray refusedNames;
@@ -503,7 +572,7 @@ int CorvaneCtl::profileList(const Invocation& invocation)
     if (invocation.json) {
         QJsonArray list;
         for (const Profile& profile : profiles.profiles.get())
-            list.append(profile.toJson());
+            list.append(profileJson(profile));
         printJson({{QStringLiteral("profiles"), list}});
         return success;
     }
@@ -520,7 +589,7 @@ int CorvaneCtl::profileShow(const Invocation& invocation)
     if (!profile)
         return fail(failure, QStringLiteral("no profile named \"%1\"").arg(name));
     if (invocation.json) {
-        printJson(profile->toJson());
+        printJson(profileJson(*profile));
         return success;
     }
     m_out << profile->name << '\n';
@@ -529,7 +598,11 @@ int CorvaneCtl::profileShow(const Invocation& invocation)
         for (const auto& setting : SettingCatalog::settings()) {
             const QJsonValue value = settings.value(QLatin1String(setting.name));
             const double number = value.isBool() ? (value.toBool() ? 1 : 0) : value.toDouble();
-            m_out << "  " << setting.name << '\t' << SettingCatalog::format(setting, number) << '\n';
+            // Left out when the profile is applied.
+            m_out << "  " << setting.name << '\t'
+                  << (profile->settings->isKnown(QLatin1String(setting.name)) ? SettingCatalog::format(setting, number)
+                                                                             : QStringLiteral("unknown"))
+                  << '\n';
         }
     }
     return success;
@@ -555,7 +628,7 @@ int CorvaneCtl::profileSave(const Invocation& invocation)
     if (!profiles.lastChangeStored())
         return fail(failure, storeFailure(QStringLiteral("the profiles to %1").arg(DefaultsStore::standard().fileName())));
     if (invocation.json)
-        printJson({{QStringLiteral("saved"), Profile(name, settings).toJson()}, {QStringLiteral("camera"), describe(device)}});
+        printJson({{QStringLiteral("saved"), profileJson(Profile(name, settings))}, {QStringLiteral("camera"), describe(device)}});
     else
         m_out << "saved " << name << " from " << device->name << '\n';
     return success;

@@ -124,6 +124,7 @@ SettingCatalog::State SettingCatalog::state(const Setting& setting, const Device
         state.value = exposureMode;
         state.defaultValue = static_cast<double>(rawValue(mode->control->defaultValue));
         state.offered = mode->isCapable;
+        state.known = mode->control->hasKnownValue;
         break;
     }
     case Kind::toggle: {
@@ -133,6 +134,7 @@ SettingCatalog::State SettingCatalog::state(const Setting& setting, const Device
         state.step = 1;
         state.defaultValue = toggle->control->defaultValue ? 1 : 0;
         state.offered = toggle->isCapable;
+        state.known = toggle->control->hasKnownValue;
         break;
     }
     case Kind::number:
@@ -146,6 +148,7 @@ SettingCatalog::State SettingCatalog::state(const Setting& setting, const Device
             state.defaultValue =
                 FloatConversion::toFloat(first ? panTilt->control->defaultValue1 : panTilt->control->defaultValue2);
             state.offered = panTilt->isCapable;
+            state.known = panTilt->control->hasKnownValue;
         } else {
             const auto* number = numberProperty(setting, c);
             state.value = number->value();
@@ -154,6 +157,7 @@ SettingCatalog::State SettingCatalog::state(const Setting& setting, const Device
             state.step = number->resolution;
             state.defaultValue = FloatConversion::toFloat(number->control->defaultValue);
             state.offered = number->isCapable;
+            state.known = number->control->hasKnownValue;
         }
         break;
     }

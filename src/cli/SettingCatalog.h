@@ -32,6 +32,9 @@ public:
         double step = 0;
         double defaultValue = 0;
         bool offered = false;
+        // Whether the camera gave the value (or took it from us); an offered control whose read
+        // failed has a value that means nothing.
+        bool known = false;
         // The automatic setting that holds this value fixed right now ("exposureMode",
         // "whiteBalanceAuto", "focusAuto"), or empty.
         QString lockedBy;

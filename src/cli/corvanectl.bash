@@ -10,12 +10,15 @@ _corvanectl()
     }
 
     local settings="exposureMode exposureTime gain brightness contrast saturation sharpness whiteBalanceAuto whiteBalance powerline backlightCompensation zoom pan tilt focusAuto focus"
-    local options="-c --camera --json --simulate --help"
+    local options="-c --camera --json --simulate --help --version"
 
     case $prev in
         -c|--camera)
-            # Indexes and unique ids of the attached cameras.
-            COMPREPLY=($(compgen -W "$(corvanectl list 2>/dev/null | cut -f1,3 | tr '\t' ' ')" -- "$cur"))
+            # Indexes, names and unique ids of the attached cameras, below the listing's header;
+            # names hold spaces, so words are lines.
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -W "$(corvanectl list 2>/dev/null | tail -n +2 | cut -f1-3 | tr '\t' '\n')" -- "$cur"))
+            COMPREPLY=("${COMPREPLY[@]// /\\ }")
             return ;;
     esac
 

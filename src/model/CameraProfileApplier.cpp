@@ -234,5 +234,7 @@ QStringList CameraProfileApplier::refusedSettings(const DeviceController& c, con
     checkBool("focusAuto", c.focusAuto.get(), t.focusAuto);
     if (!(c.focusAuto.get()->isCapable && c.focusAuto.get()->value()))
         checkNumber("focus", c.focusAbsolute.get(), t.focus);
+    // What the record does not know was not sent.
+    refused.removeIf([&t](const QString& member) { return !t.isKnown(member); });
     return refused;
 }

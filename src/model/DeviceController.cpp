@@ -2,6 +2,8 @@
 
 #include "UVC/UVCDeviceProperties.h"
 
+#include <type_traits>
+
 std::unique_ptr<DeviceController> DeviceController::create(UVCDeviceProperties* properties)
 {
     if (!properties)
@@ -38,7 +40,7 @@ void DeviceController::announceChange()
 
 DeviceSettings DeviceController::currentSettings() const
 {
-    return DeviceSettings{
+    DeviceSettings settings{
         .exposureMode = rawValue(exposureMode.get()->value()),
         .exposureTime = exposureTime.get()->value(),
         .gain = gain.get()->value(),
@@ -56,6 +58,34 @@ DeviceSettings DeviceController::currentSettings() const
         .focusAuto = focusAuto.get()->value(),
         .focus = focusAbsolute.get()->value(),
     };
+    // A value the camera never gave is not saved as if it had: the member is named unknown and
+    // holds the camera's default for readers that do not know that list.
+    const auto unknown = [&settings](const auto& property, const char* member, auto& field, auto defaultValue) {
+        if (!property->isCapable || property->control->hasKnownValue)
+            return;
+        settings.unknown << QString::fromLatin1(member);
+        field = static_cast<std::remove_reference_t<decltype(field)>>(defaultValue);
+    };
+    const auto& panTilt = *panTiltAbsolute.get()->control;
+    unknown(exposureMode.get(), "exposureMode", settings.exposureMode, rawValue(exposureMode.get()->control->defaultValue));
+    unknown(exposureTime.get(), "exposureTime", settings.exposureTime, exposureTime.get()->control->defaultValue);
+    unknown(gain.get(), "gain", settings.gain, gain.get()->control->defaultValue);
+    unknown(brightness.get(), "brightness", settings.brightness, brightness.get()->control->defaultValue);
+    unknown(contrast.get(), "contrast", settings.contrast, contrast.get()->control->defaultValue);
+    unknown(saturation.get(), "saturation", settings.saturation, saturation.get()->control->defaultValue);
+    unknown(sharpness.get(), "sharpness", settings.sharpness, sharpness.get()->control->defaultValue);
+    unknown(whiteBalanceAuto.get(), "whiteBalanceAuto", settings.whiteBalanceAuto,
+            whiteBalanceAuto.get()->control->defaultValue);
+    unknown(whiteBalance.get(), "whiteBalance", settings.whiteBalance, whiteBalance.get()->control->defaultValue);
+    unknown(powerLineFrequency.get(), "powerline", settings.powerline, powerLineFrequency.get()->control->defaultValue);
+    unknown(backlightCompensation.get(), "backlightCompensation", settings.backlightCompensation,
+            backlightCompensation.get()->control->defaultValue);
+    unknown(zoomAbsolute.get(), "zoom", settings.zoom, zoomAbsolute.get()->control->defaultValue);
+    unknown(panTiltAbsolute.get(), "pan", settings.pan, panTilt.defaultValue1);
+    unknown(panTiltAbsolute.get(), "tilt", settings.tilt, panTilt.defaultValue2);
+    unknown(focusAuto.get(), "focusAuto", settings.focusAuto, focusAuto.get()->control->defaultValue);
+    unknown(focusAbsolute.get(), "focus", settings.focus, focusAbsolute.get()->control->defaultValue);
+    return settings;
 }
 
 struct DeviceController::Snapshot {
@@ -98,22 +128,41 @@ struct DeviceController::Snapshot {
     {
         // Profiles are not range-checked when read back; a number that names no mode means the
         // camera should pick its exposure itself.
-        exposureMode->setValue(fromRawValue<BitmapValue>(s.exposureMode).value_or(BitmapValue::autoMode));
-        exposureTime->setValue(s.exposureTime);
-        gain->setValue(s.gain);
-        brightness->setValue(s.brightness);
-        contrast->setValue(s.contrast);
-        saturation->setValue(s.saturation);
-        sharpness->setValue(s.sharpness);
-        whiteBalanceAuto->setValue(s.whiteBalanceAuto);
-        whiteBalance->setValue(s.whiteBalance);
-        powerLineFrequency->setValue(s.powerline);
-        backlightCompensation->setValue(s.backlightCompensation);
-        zoomAbsolute->setValue(s.zoom);
-        panTiltAbsolute->setValue1(s.pan);
-        panTiltAbsolute->setValue2(s.tilt);
-        focusAuto->setValue(s.focusAuto);
-        focusAbsolute->setValue(s.focus);
+        // A value the record does not know (the camera never gave it when it was saved) leaves
+        // the control as it is.
+        const auto known = [&s](const char* member) { return s.isKnown(QLatin1StringView(member)); };
+        if (known("exposureMode"))
+            exposureMode->setValue(fromRawValue<BitmapValue>(s.exposureMode).value_or(BitmapValue::autoMode));
+        if (known("exposureTime"))
+            exposureTime->setValue(s.exposureTime);
+        if (known("gain"))
+            gain->setValue(s.gain);
+        if (known("brightness"))
+            brightness->setValue(s.brightness);
+        if (known("contrast"))
+            contrast->setValue(s.contrast);
+        if (known("saturation"))
+            saturation->setValue(s.saturation);
+        if (known("sharpness"))
+            sharpness->setValue(s.sharpness);
+        if (known("whiteBalanceAuto"))
+            whiteBalanceAuto->setValue(s.whiteBalanceAuto);
+        if (known("whiteBalance"))
+            whiteBalance->setValue(s.whiteBalance);
+        if (known("powerline"))
+            powerLineFrequency->setValue(s.powerline);
+        if (known("backlightCompensation"))
+            backlightCompensation->setValue(s.backlightCompensation);
+        if (known("zoom"))
+            zoomAbsolute->setValue(s.zoom);
+        if (known("pan"))
+            panTiltAbsolute->setValue1(s.pan);
+        if (known("tilt"))
+            panTiltAbsolute->setValue2(s.tilt);
+        if (known("focusAuto"))
+            focusAuto->setValue(s.focusAuto);
+        if (known("focus"))
+            focusAbsolute->setValue(s.focus);
     }
 
     // The three settings a camera may change by itself, through its automatic modes, and every

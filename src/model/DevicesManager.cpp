@@ -34,17 +34,12 @@ DevicesManager::DevicesManager(CameraDiscovery& discovery, UserSettings& setting
         found.append(makeDevice(device));
     devices.set(std::move(found));
 
-    const std::optional<QString> stored = m_settings.lastSelectedDevice.get();
-    if (!stored)
-        return;
-    std::shared_ptr<CaptureDevice> match;
-    for (const auto& device : devices.get()) {
-        if (device->avDevice && device->avDevice->uniqueID == *stored) {
-            match = device;
-            break;
-        }
-    }
-    setSelectedDevice(match);
+    const QList<std::shared_ptr<CaptureDevice>>& listed = devices.get();
+    const auto remembered = std::find_if(listed.begin(), listed.end(), [this](const auto& d) { return isRemembered(d); });
+    if (remembered != listed.end())
+        select(*remembered, false); // the user's own choice, from an earlier run
+    else if (!listed.isEmpty())
+        selectAutomatically(listed.first());
 }
 
 DevicesManager::~DevicesManager()
@@ -86,9 +81,28 @@ const std::shared_ptr<CaptureDevice>& DevicesManager::selectedDevice() const
     return m_selectedDevice.get();
 }
 
+bool DevicesManager::isRemembered(const std::shared_ptr<CaptureDevice>& device) const
+{
+    const std::optional<QString> stored = m_settings.lastSelectedDevice.get();
+    return stored && device && device->avDevice && device->avDevice->uniqueID == *stored;
+}
+
 void DevicesManager::setSelectedDevice(std::shared_ptr<CaptureDevice> device)
 {
-    if (device && !sameDevice(device, m_selectedDevice.get())) {
+    select(std::move(device), false);
+}
+
+void DevicesManager::selectAutomatically(std::shared_ptr<CaptureDevice> device)
+{
+    select(std::move(device), true);
+}
+
+void DevicesManager::select(std::shared_ptr<CaptureDevice> device, bool automatic)
+{
+    const bool wasAutomatic = m_automaticSelection;
+    m_automaticSelection = automatic || !device;
+    // The user's choice is remembered, also when it is the camera chosen for the user so far.
+    if (!automatic && device && (wasAutomatic || !sameDevice(device, m_selectedDevice.get()))) {
         std::optional<QString> uniqueID;
         if (device->avDevice)
             uniqueID = device->avDevice->uniqueID;
@@ -124,8 +138,14 @@ void DevicesManager::removeObservers()
 void DevicesManager::deviceAdded(const PlatformCaptureDevice& device)
 {
     auto list = devices.get();
-    list.append(makeDevice(device));
+    auto added = makeDevice(device);
+    list.append(added);
     devices.set(std::move(list));
+
+    if (!m_selectedDevice.get())
+        select(added, !isRemembered(added));
+    else if (m_automaticSelection && isRemembered(added))
+        select(added, false);
 }
 
 void DevicesManager::deviceRemoved(const PlatformCaptureDevice& device)
@@ -140,5 +160,5 @@ void DevicesManager::deviceRemoved(const PlatformCaptureDevice& device)
 
     const auto& selected = m_selectedDevice.get();
     if (selected && selected->avDevice && *selected->avDevice == device)
-        setSelectedDevice(nullptr);
+        selectAutomatically(devices.get().isEmpty() ? nullptr : devices.get().first());
 }

@@ -1,6 +1,7 @@
 #include "settings/DeviceSettings.h"
 
 #include <QCborValue>
+#include <QJsonArray>
 #include <QLatin1StringView>
 
 #include <cmath>
@@ -25,6 +26,7 @@ constexpr auto kPan = QLatin1StringView("pan");
 constexpr auto kTilt = QLatin1StringView("tilt");
 constexpr auto kFocusAuto = QLatin1StringView("focusAuto");
 constexpr auto kFocus = QLatin1StringView("focus");
+constexpr auto kUnknown = QLatin1StringView("unknown");
 
 // Bounds of the 64-bit range as doubles: -2^63 is exact, 2^63 is the first value beyond it.
 constexpr double kInt64Lowest = -9223372036854775808.0;
@@ -69,6 +71,14 @@ std::optional<bool> readBool(const QJsonValue& value)
 
 } // namespace
 
+const QStringList& DeviceSettings::memberNames()
+{
+    static const QStringList names{kExposureMode, kExposureTime, kGain, kBrightness, kContrast, kSaturation,
+                                   kSharpness, kWhiteBalanceAuto, kWhiteBalance, kPowerline,
+                                   kBacklightCompensation, kZoom, kPan, kTilt, kFocusAuto, kFocus};
+    return names;
+}
+
 QJsonObject DeviceSettings::toJson() const
 {
     QJsonObject object;
@@ -88,6 +98,8 @@ QJsonObject DeviceSettings::toJson() const
     object.insert(kTilt, static_cast<double>(tilt));
     object.insert(kFocusAuto, focusAuto);
     object.insert(kFocus, static_cast<double>(focus));
+    if (!unknown.isEmpty())
+        object.insert(kUnknown, QJsonArray::fromStringList(unknown));
     return object;
 }
 
@@ -120,8 +132,16 @@ std::optional<DeviceSettings> DeviceSettings::fromJson(const QJsonValue& value)
         || !zoom || !pan || !tilt || !focusAuto || !focus)
         return std::nullopt;
 
+    // Kept in field order and once each, so that the record reads back as it was written.
+    QStringList unknown;
+    const QJsonArray listed = object.value(kUnknown).toArray();
+    for (const QString& name : memberNames()) {
+        if (listed.contains(QJsonValue(name)))
+            unknown << name;
+    }
+
     return DeviceSettings{*exposureMode, *exposureTime, *gain, *brightness, *contrast,
                           *saturation, *sharpness, *whiteBalanceAuto, *whiteBalance,
                           *powerline, *backlightCompensation, *zoom, *pan, *tilt,
-                          *focusAuto, *focus};
+                          *focusAuto, *focus, unknown};
 }

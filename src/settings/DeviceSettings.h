@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +14,11 @@
 //
 // pan holds the first value of the camera's PanTilt (Absolute) control and tilt the second
 // one; the camera reports them in that order.
+//
+// A value the camera never gave (its read failed) is not a setting the user saw: such members are
+// named in `unknown` and applying the record leaves those controls as they are. Their fields still
+// hold a number (the camera's default), so that a reader that does not know `unknown` finds the
+// complete record it expects.
 struct DeviceSettings {
     int64_t exposureMode; // the UVC auto-exposure bitmap number: 1, 2, 4 or 8
     float exposureTime;
@@ -29,10 +36,20 @@ struct DeviceSettings {
     float tilt;
     bool focusAuto;
     float focus;
+    // Members (by their stored names) whose value is not known; empty in the usual case.
+    QStringList unknown = {};
 
-    // The JSON object with all sixteen members.
+    bool isKnown(QLatin1StringView member) const { return !unknown.contains(member); }
+    bool isKnown(const QString& member) const { return !unknown.contains(member); }
+
+    // The sixteen member names of the stored form, in field order.
+    static const QStringList& memberNames();
+
+    // The JSON object with all sixteen members, and "unknown" (an array of member names) when
+    // any value is unknown.
     QJsonObject toJson() const;
-    // All sixteen members must be present with their JSON types; other members are ignored.
+    // All sixteen members must be present with their JSON types; "unknown", when present, is an
+    // array whose entries other than member names are ignored; other members are ignored.
     // No value is range-checked. Gives nothing when any rule is broken.
     static std::optional<DeviceSettings> fromJson(const QJsonValue& value);
 };

@@ -39,6 +39,30 @@
         <extracomment>Cancel button title</extracomment>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Preferences…</source>
+        <translation>&amp;Einstellungen …</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About Corvane</source>
+        <translation>&amp;Über Corvane</translation>
+    </message>
+    <message>
+        <source>About Corvane</source>
+        <translation>Über Corvane</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Corvane %1&lt;/h3&gt;&lt;p&gt;Adjusts the picture controls of USB Video Class webcams and shows their live picture.&lt;/p&gt;&lt;p&gt;Free software under the MIT licence.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%2&quot;&gt;Read me&lt;/a&gt;: how to use Corvane and corvanectl.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Corvane %1&lt;/h3&gt;&lt;p&gt;Stellt die Bildeinstellungen von USB-Video-Class-Webcams ein und zeigt ihr Live-Bild.&lt;/p&gt;&lt;p&gt;Freie Software unter der MIT-Lizenz.&lt;/p&gt;&lt;p&gt;&lt;a href=&quot;%2&quot;&gt;Lies mich&lt;/a&gt;: wie man Corvane und corvanectl verwendet.&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>BacklightView</name>
@@ -60,6 +84,10 @@
     <message>
         <source>&amp;Camera</source>
         <translation>&amp;Kamera</translation>
+    </message>
+    <message>
+        <source>No camera found. Check that the camera is plugged in, that your user may use it (on Debian, membership of the video group) and that no other program holds it.</source>
+        <translation>Keine Kamera gefunden. Prüfen Sie, ob die Kamera angeschlossen ist, ob Ihr Benutzer sie verwenden darf (unter Debian: Mitglied der Gruppe video) und ob kein anderes Programm sie belegt.</translation>
     </message>
 </context>
 <context>
@@ -164,6 +192,10 @@
         <source>Auto</source>
         <translation>Auto</translation>
     </message>
+    <message>
+        <source>This camera does not offer this setting.</source>
+        <translation>Diese Kamera bietet diese Einstellung nicht an.</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesView</name>
@@ -184,7 +216,7 @@
         <translation>Jede Sekunde</translation>
     </message>
     <message>
-        <source>Every 2 Second</source>
+        <source>Every 2 Seconds</source>
         <translation>Alle 2 Sekunden</translation>
     </message>
     <message>
@@ -206,6 +238,22 @@
     <message>
         <source>Push Settings</source>
         <translation>Einstellungen senden</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Applied whenever this camera appears and when the computer wakes.</source>
+        <translation>Wird angewendet, sobald diese Kamera erscheint und wenn der Rechner aufwacht.</translation>
+    </message>
+    <message>
+        <source>Reads the values the camera changes by itself (exposure, white balance, focus).</source>
+        <translation>Liest die Werte, die die Kamera selbst ändert (Belichtung, Weißabgleich, Fokus).</translation>
+    </message>
+    <message>
+        <source>Sends every setting again, for cameras that forget them.</source>
+        <translation>Sendet alle Einstellungen erneut, für Kameras, die sie vergessen.</translation>
     </message>
 </context>
 <context>
@@ -250,6 +298,10 @@
         <source>Camera Default</source>
         <translation>Kamera-Standard</translation>
     </message>
+    <message>
+        <source>%1 (modified)</source>
+        <translation>%1 (geändert)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsView</name>
@@ -263,7 +315,7 @@
     </message>
     <message>
         <source>Settings</source>
-        <translation>Einstellungen</translation>
+        <translation>Kameraeinstellungen</translation>
     </message>
     <message>
         <source>Basic</source>
@@ -275,7 +327,7 @@
     </message>
     <message>
         <source>Preferences</source>
-        <translation>Voreinstellungen</translation>
+        <translation>Einstellungen</translation>
     </message>
     <message>
         <source>Not a UVC camera: no picture controls.</source>
@@ -355,6 +407,10 @@
     <message>
         <source>Start without a window when &quot;Keep running in the background&quot; is on (the login launcher passes this); otherwise the window opens as usual.</source>
         <translation>Ohne Fenster starten, wenn „Im Hintergrund weiterlaufen“ eingeschaltet ist (der Anmeldestarter übergibt dies); sonst öffnet sich das Fenster wie gewohnt.</translation>
+    </message>
+    <message>
+        <source>Displays help on commandline options.</source>
+        <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen.</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QUrl>
 #include <QWindow>
 
 #include <algorithm>
@@ -175,6 +176,24 @@ void AppDelegate::createWindow()
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] { requestTermination(); });
 
+    // Where desktop users look for preferences: under Edit, with the usual shortcut.
+    QMenu* editMenu = m_window->menuBar()->addMenu(tr("&Edit"));
+    m_preferences = editMenu->addAction(tr("&Preferences…"));
+    m_preferences->setShortcut(QKeySequence::Preferences);
+    m_preferences->setMenuRole(QAction::PreferencesRole);
+    m_preferences->setEnabled(m_contentView->settingsView() != nullptr);
+    connect(m_preferences, &QAction::triggered, m_contentView, &ContentView::showPreferences);
+    connect(m_contentView, &ContentView::settingsAreaChanged, m_preferences, &QAction::setEnabled);
+    QMenu* helpMenu = m_window->menuBar()->addMenu(tr("&Help"));
+    m_about = helpMenu->addAction(tr("&About Corvane"));
+    m_about->setMenuRole(QAction::AboutRole);
+    connect(m_about, &QAction::triggered, this, [this] {
+        QMessageBox box(QMessageBox::NoIcon, tr("About Corvane"), aboutText(), QMessageBox::Ok, m_window.get());
+        box.setTextFormat(Qt::RichText);
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        m_presenter->runModal(box);
+    });
+
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& session) {
             // Logging out may cancel only when the user can be asked.
@@ -187,7 +206,11 @@ void AppDelegate::createWindow()
     // The content area is 480 x 300 unless the content needs more; centred on the screen,
     // unless the frame saved when the window was last moved or resized says otherwise.
     m_contentView->ensurePolished();
-    m_window->resize(m_window->sizeHint().expandedTo(kInitialContentSize + QSize(0, m_window->menuBar()->sizeHint().height())));
+    m_contentView->fitSettingsToScreen();
+    QSize size = m_window->sizeHint().expandedTo(kInitialContentSize + QSize(0, m_window->menuBar()->sizeHint().height()));
+    if (QScreen* screen = m_window->screen())
+        size.setHeight(std::min(size.height(), std::max(m_window->minimumSizeHint().height(), screen->availableGeometry().height())));
+    m_window->resize(size);
     if (QScreen* screen = m_window->screen())
         m_window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_window->size(), screen->availableGeometry()));
     restoreWindowFrame();
@@ -251,6 +274,18 @@ void AppDelegate::keepGrownWindowOnScreen(const QResizeEvent& event)
     const int lift = std::min(overhang, frame.top() - screen.top());
     if (lift > 0)
         m_window->move(m_window->pos() - QPoint(0, lift));
+}
+
+QString AppDelegate::aboutText()
+{
+    // The read-me installed with the package where there is one, the project's site otherwise.
+    const QString readme = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("doc/corvane/README.md"));
+    const QString link = readme.isEmpty() ? QStringLiteral("https://corvane.app") : QUrl::fromLocalFile(readme).toString();
+    return tr("<h3>Corvane %1</h3>"
+              "<p>Adjusts the picture controls of USB Video Class webcams and shows their live picture.</p>"
+              "<p>Free software under the MIT licence.</p>"
+              "<p><a href=\"%2\">Read me</a>: how to use Corvane and corvanectl.</p>")
+        .arg(QCoreApplication::applicationVersion().toHtmlEscaped(), link.toHtmlEscaped());
 }
 
 void AppDelegate::applicationWillTerminate() {}

@@ -6,6 +6,7 @@
 #include <memory>
 
 class AlertPresenter;
+class QAction;
 class ContentView;
 class DevicesManager;
 class ObjectStore;
@@ -68,6 +69,13 @@ public:
     // compositor lets the window take the focus. Nothing before launching has finished.
     void bringWindowToFront(const QString& activationToken = {});
 
+    // The menu commands: Edit > Preferences… opens the Preferences tab (while a camera is
+    // selected, as the tabs belong to it), Help > About Corvane tells the version and licence.
+    QAction* preferencesAction() const { return m_preferences; }
+    QAction* aboutAction() const { return m_about; }
+    // What the About box says (rich text).
+    static QString aboutText();
+
 signals:
     void windowBroughtToFront();
 
@@ -96,4 +104,6 @@ private:
     UserSettings* m_settings = nullptr;
     bool m_terminating = false;
     bool m_launchInBackground = false;
+    QAction* m_preferences = nullptr;
+    QAction* m_about = nullptr;
 };

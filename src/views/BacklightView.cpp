@@ -28,6 +28,7 @@ void BacklightView::refresh(DeviceController& controller)
 {
     const auto& compensation = *controller.backlightCompensation.get();
     const float value = compensation.value();
-    m_compensation->setSelectedIndex(value == 0.0f ? 0 : value == 1.0f ? 1 : -1);
+    const bool known = compensation.control->hasKnownValue;
+    m_compensation->setSelectedIndex(!known ? -1 : value == 0.0f ? 0 : value == 1.0f ? 1 : -1);
     m_compensation->setEnabled(compensation.isCapable);
 }

@@ -2,21 +2,27 @@
 
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
+#include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
 #include "views/AccessibleLabel.h"
 #include "views/CameraPreview.h"
 #include "views/ContentColumn.h"
 #include "views/ProfileSelector.h"
+#include "views/SettingsScrollArea.h"
 #include "views/SettingsView.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
+#include <QWindow>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kContentWidth = 450;
@@ -66,6 +72,8 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     m_placeholder->setObjectName(QStringLiteral("noCameraPlaceholder"));
     m_placeholder->setPixmap(QPixmap(QStringLiteral(":/video.slash.png")));
     m_placeholder->setAlignment(Qt::AlignCenter);
+    m_placeholder->setWordWrap(true);
+    m_placeholder->setMargin(kPadding * 2);
     m_placeholder->setAutoFillBackground(true);
     QPalette gray = m_placeholder->palette();
     gray.setColor(QPalette::Window, placeholderColor());
@@ -76,6 +84,7 @@ ContentView::ContentView(DevicesManager& manager, QWidget* parent) : QWidget(par
     // The settings tabs go here, below the preview, while a camera is selected.
 
     m_profileSelector = new ProfileSelector(m_manager, ProfileManager::shared(), column);
+    m_profileSelector->setAssignments(&CameraProfileAssignments::shared());
     // 400 x 75 where the group box's title, buttons and picker fit in it; at most desktop font
     // sizes they need more height (about 95 at 9 pt), and the box takes what they need.
     m_profileSelector->setFrame(kProfileSelectorSize);
@@ -105,6 +114,9 @@ QColor ContentView::placeholderColor()
 void ContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (QWindow* handle = window()->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &ContentView::fitSettingsToScreen, Qt::UniqueConnection);
+    fitSettingsToScreen();
     // A minimised window comes back with a spontaneous show; the view never left the screen.
     if (!event->spontaneous() && !m_observing) {
         m_observing = true;
@@ -173,6 +185,27 @@ void ContentView::refreshPreview(const std::shared_ptr<CaptureDevice>& selected)
         m_previewStack->setCurrentWidget(m_placeholder);
         delete std::exchange(m_preview, nullptr);
     }
+    if (!selected)
+        refreshPlaceholder();
+}
+
+void ContentView::refreshPlaceholder()
+{
+    // Without any camera a crossed-out camera says nothing about what to do; a short paragraph
+    // names the usual causes instead.
+    if (m_manager.devices.get().isEmpty()) {
+        m_placeholder->setPixmap(QPixmap());
+        m_placeholder->setText(noCameraText());
+    } else if (m_placeholder->pixmap().isNull()) {
+        m_placeholder->setText(QString());
+        m_placeholder->setPixmap(QPixmap(QStringLiteral(":/video.slash.png")));
+    }
+}
+
+QString ContentView::noCameraText()
+{
+    return tr("No camera found. Check that the camera is plugged in, that your user may use it (on "
+              "Debian, membership of the video group) and that no other program holds it.");
 }
 
 void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected)
@@ -183,10 +216,59 @@ void ContentView::refreshSettingsArea(const std::shared_ptr<CaptureDevice>& sele
         m_column->insertWidget(m_column->indexOf(m_profileSelector), m_settingsView, 0, Qt::AlignHCenter);
         connect(m_settingsView, &SettingsView::contentChanged, this, &ContentView::orderTabs);
         orderTabs();
+        // Once now, so the window does not grow past the screen, and again once the new area has
+        // been laid out, when its parts' sizes are final.
+        fitSettingsToScreen();
+        QMetaObject::invokeMethod(this, &ContentView::fitSettingsToScreen, Qt::QueuedConnection);
+        emit settingsAreaChanged(true);
     } else if (!selected && m_settingsView) {
         // Its tab choice goes with it; the next camera selected starts on the first tab.
         delete std::exchange(m_settingsView, nullptr);
+        emit settingsAreaChanged(false);
     }
+}
+
+void ContentView::fitSettingsToScreen()
+{
+    QWidget* top = window();
+    QScreen* screen = top->screen();
+    if (!m_settingsView || !screen)
+        return;
+    // Decorations are known once the window manager has framed the window.
+    const int decorations = top->isVisible() ? top->frameGeometry().height() - top->height() : 0;
+    // The layouts keep their parts' size hints until the event loop lays them out again; the
+    // measure below needs them as they are now.
+    for (QWidget* part = m_settingsView->scrollArea(); part && part != top; part = part->parentWidget())
+        part->updateGeometry();
+    // Everything else in the window keeps its height; the settings take what is left.
+    const int available = screen->availableGeometry().height() - decorations;
+    const int others = top->sizeHint().height() - m_settingsView->scrollArea()->sizeHint().height();
+    m_settingsView->setContentHeightLimit(available - others);
+    // A window sized before it knew its screen (or moved to a shorter one) comes back within it,
+    // once the window has taken the size it is being given now.
+    QMetaObject::invokeMethod(this, [this] {
+        QWidget* top = window();
+        QScreen* screen = top->screen();
+        if (!top->isWindow() || !screen)
+            return;
+        const int decorations = top->isVisible() ? top->frameGeometry().height() - top->height() : 0;
+        const int available = screen->availableGeometry().height() - decorations;
+        if (top->height() <= available)
+            return;
+        // The layout sets the window's minimum; the window then takes the screen's height or that
+        // minimum, whichever is more.
+        if (QLayout* layout = top->layout())
+            layout->activate();
+        top->resize(top->width(), available);
+    }, Qt::QueuedConnection);
+}
+
+bool ContentView::showPreferences()
+{
+    if (!m_settingsView)
+        return false;
+    m_settingsView->showTab(3);
+    return true;
 }
 
 void ContentView::orderTabs()

@@ -18,9 +18,9 @@ class QVBoxLayout;
 class SettingsView;
 
 // The main window's content, top to bottom: a notice while settings cannot be saved, the camera
-// picker, the selected camera's live
-// picture (or a placeholder when none is selected), the settings tabs while a camera is
-// selected, and the profile selector. While it is on screen the manager follows cameras being
+// picker, the selected camera's live picture (or a placeholder when none is selected: a
+// crossed-out camera, or a short paragraph of what to check when no camera is attached at all),
+// the settings tabs while a camera is selected, and the profile selector. While it is on screen the manager follows cameras being
 // plugged in and out.
 //
 // It redraws from the manager after every objectWillChange. The announcement comes before the
@@ -44,9 +44,24 @@ public:
     // Hidden until the defaults store first fails to save; then it says so and why, and stays.
     QLabel* storeFailureNotice() const { return m_storeFailureNotice; }
 
+    // Limits the settings to the room the window's screen leaves (its available geometry, less
+    // the window's other parts and decorations), so the window never outgrows the screen; the
+    // settings scroll instead.
+    void fitSettingsToScreen();
+
+    // Opens the Preferences tab; false when there is none (no camera selected).
+    bool showPreferences();
+
+signals:
+    // The settings tabs came or went with the selection of a camera.
+    void settingsAreaChanged(bool shown);
+
+public:
     // The placeholder's background: Qt's standard gray, the same in light and dark styles, so
     // the crossed-out camera always reads as "no picture" rather than as part of the window.
     static QColor placeholderColor();
+    // What the placeholder says while no camera is attached at all.
+    static QString noCameraText();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -57,6 +72,7 @@ private:
     void refresh();
     void refreshPicker(const std::shared_ptr<CaptureDevice>& selected);
     void refreshPreview(const std::shared_ptr<CaptureDevice>& selected);
+    void refreshPlaceholder();
     void refreshSettingsArea(const std::shared_ptr<CaptureDevice>& selected);
     void pickCamera(int index);
     void showStoreFailure(const std::optional<QString>& reason);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DeviceController.h"
+#include "views/ValueSlider.h"
 
 #include <QGroupBox>
 #include <QMargins>
@@ -9,6 +10,7 @@
 #include <memory>
 
 class DeferredRefresh;
+class QCheckBox;
 
 // Group boxes nest three deep in the 450-point-wide window (settings, panel, row); lean side
 // margins leave the 300-point sliders room beside their labels (the group box's frame already
@@ -40,9 +42,11 @@ protected:
     // The change runs on the camera's I/O thread; once the camera has answered, the property is
     // assigned back so that every panel shows the cached value (the previous one again when the
     // camera refused). A change of the same value of the same property still waiting for its turn
-    // is replaced: a drag sends its latest position next.
+    // is replaced: a drag sends its latest position next. `answered` runs once the camera has
+    // answered, before the panels redraw.
     template <typename Property, typename Change>
-    void write(Published<std::shared_ptr<Property>> DeviceController::*published, Change&& change)
+    void write(Published<std::shared_ptr<Property>> DeviceController::*published, Change&& change,
+               std::function<void()> answered = {})
     {
         if (!m_controller)
             return;
@@ -54,11 +58,41 @@ protected:
         static const char changeKind = 0;
         QPointer<DeviceController> controller = m_controller;
         m_controller->request([property, change = std::forward<Change>(change)] { change(*property); },
-                              [controller, published, property] {
+                              [controller, published, property, answered = std::move(answered)] {
+                                  if (answered)
+                                      answered();
                                   if (controller)
                                       ((*controller).*published).set(property);
                               },
                               {&field, &changeKind});
+    }
+
+    // Every value the user sets on the slider goes to the camera through `set(property, value)`;
+    // the slider keeps the user's value until the camera has answered for it.
+    template <typename Property, typename Set>
+    void connectSlider(ValueSlider* slider, Published<std::shared_ptr<Property>> DeviceController::*published, Set set)
+    {
+        QPointer<ValueSlider> guarded = slider;
+        connect(slider, &ValueSlider::valueSet, this, [this, guarded, published, set](float v) {
+            write(published, [set, v](Property& p) { set(p, v); }, [guarded, v] {
+                if (guarded)
+                    guarded->settle(v);
+            });
+        });
+    }
+
+    // A switch shows on or off, or, for a state the camera never gave, the partially-checked
+    // state; no signal is emitted.
+    static void showSwitch(QCheckBox* box, std::optional<bool> on);
+    // The user's click on the switch goes to the camera; from the partially-checked state a click
+    // turns the switch on.
+    void connectSwitch(QCheckBox* box, Published<std::shared_ptr<BoolCaptureDeviceProperty>> DeviceController::*published);
+
+    // A value the camera never gave (its read failed): shown as unknown, never as 0.
+    template <typename Property>
+    static std::optional<float> knownValue(const Property& property, float value)
+    {
+        return property.control->hasKnownValue ? std::optional<float>(value) : std::nullopt;
     }
 
 private:

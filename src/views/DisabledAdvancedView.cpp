@@ -3,6 +3,7 @@
 #include "views/ControllerPanel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -62,8 +63,9 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
     focusRow->addStretch(1);
     auto* position = new ValueSlider(focus);
     position->setAccessibleName(focus->title());
-    position->display(0.0f, 1.0f, 0.0f, true);
+    position->display(0.0f, 1.0f, std::nullopt, true);
     focusRow->addWidget(position, 0, Qt::AlignVCenter);
+    focusRow->addWidget(position->valueField(), 0, Qt::AlignVCenter);
     stack->addWidget(focus);
 
     setEnabled(false);
@@ -72,6 +74,6 @@ DisabledAdvancedView::DisabledAdvancedView(QWidget* parent) : QWidget(parent)
 SliderRow* DisabledAdvancedView::slider(const QString& label)
 {
     auto* row = new SliderRow(label, this);
-    row->slider()->display(0.0f, 1.0f, 0.0f, true);
+    row->slider()->display(0.0f, 1.0f, std::nullopt, true);
     return row;
 }

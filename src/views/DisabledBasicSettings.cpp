@@ -4,6 +4,7 @@
 #include "views/ControllerPanel.h"
 #include "views/SegmentedControl.h"
 #include "views/SliderRow.h"
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -57,8 +58,9 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
     whiteBalanceRow->addStretch(1);
     auto* temperature = new ValueSlider(whiteBalance);
     temperature->setAccessibleName(whiteBalance->title());
-    temperature->display(0.0f, 1.0f, 0.0f, true);
+    temperature->display(0.0f, 1.0f, std::nullopt, true);
     whiteBalanceRow->addWidget(temperature, 0, Qt::AlignVCenter);
+    whiteBalanceRow->addWidget(temperature->valueField(), 0, Qt::AlignVCenter);
     stack->addWidget(whiteBalance);
 
     setEnabled(false);
@@ -67,6 +69,6 @@ DisabledBasicSettings::DisabledBasicSettings(QWidget* parent) : QWidget(parent)
 SliderRow* DisabledBasicSettings::slider(const QString& label)
 {
     auto* row = new SliderRow(label, this);
-    row->slider()->display(0.0f, 1.0f, 0.0f, true);
+    row->slider()->display(0.0f, 1.0f, std::nullopt, true);
     return row;
 }

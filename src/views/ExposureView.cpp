@@ -54,10 +54,9 @@ ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
         const BitmapValue mode = segmentModes[index];
         write(&DeviceController::exposureMode, [mode](auto& p) { p.setValue(mode); });
     });
-    connect(m_exposureTime->slider(), &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::exposureTime, [v](auto& p) { p.setValue(v); }); });
-    connect(m_gain->slider(), &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::gain, [v](auto& p) { p.setValue(v); }); });
+    connectSlider(m_exposureTime->slider(), &DeviceController::exposureTime,
+                  [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
+    connectSlider(m_gain->slider(), &DeviceController::gain, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
 
     refreshNow();
 }
@@ -65,14 +64,16 @@ ExposureView::ExposureView(DeviceController& controller, QWidget* parent)
 void ExposureView::refresh(DeviceController& controller)
 {
     const auto& mode = *controller.exposureMode.get();
-    m_mode->setSelectedIndex(segmentFor(mode.value()));
+    // An unknown mode selects no segment.
+    m_mode->setSelectedIndex(mode.control->hasKnownValue ? segmentFor(mode.value()) : -1);
     m_mode->setEnabled(mode.isCapable);
 
     // The camera ignores (or refuses) exposure time and gain while it chooses them itself.
     const bool manual = mode.value() == BitmapValue::manual;
     const auto& time = *controller.exposureTime.get();
-    m_exposureTime->slider()->display(time.minimum, time.maximum, time.value(), manual && time.isCapable,
-                                      time.resolution);
+    m_exposureTime->slider()->display(time.minimum, time.maximum, knownValue(time, time.value()),
+                                      manual && time.isCapable, time.resolution);
     const auto& gain = *controller.gain.get();
-    m_gain->slider()->display(gain.minimum, gain.maximum, gain.value(), manual && gain.isCapable, gain.resolution);
+    m_gain->slider()->display(gain.minimum, gain.maximum, knownValue(gain, gain.value()), manual && gain.isCapable,
+                              gain.resolution);
 }

@@ -1,5 +1,6 @@
 #include "views/FocusView.h"
 
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -18,11 +19,10 @@ FocusView::FocusView(DeviceController& controller, QWidget* parent)
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_position, 0, Qt::AlignVCenter);
+    row->addWidget(m_position->valueField(), 0, Qt::AlignVCenter);
 
-    connect(m_auto, &QCheckBox::toggled, this,
-            [this](bool on) { write(&DeviceController::focusAuto, [on](auto& p) { p.setValue(on); }); });
-    connect(m_position, &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::focusAbsolute, [v](auto& p) { p.setValue(v); }); });
+    connectSwitch(m_auto, &DeviceController::focusAuto);
+    connectSlider(m_position, &DeviceController::focusAbsolute, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
 
     refreshNow();
 }
@@ -30,13 +30,11 @@ FocusView::FocusView(DeviceController& controller, QWidget* parent)
 void FocusView::refresh(DeviceController& controller)
 {
     const auto& automatic = *controller.focusAuto.get();
-    {
-        const QSignalBlocker blocker(m_auto);
-        m_auto->setChecked(automatic.value());
-    }
+    const bool known = !automatic.isCapable || automatic.control->hasKnownValue;
+    showSwitch(m_auto, known ? std::optional<bool>(automatic.value()) : std::nullopt);
     m_auto->setEnabled(automatic.isCapable);
     // Left usable under autofocus: the camera decides whether it takes a position then.
     const auto& position = *controller.focusAbsolute.get();
-    m_position->display(position.minimum, position.maximum, position.value(), position.isCapable,
-                         position.resolution);
+    m_position->display(position.minimum, position.maximum, knownValue(position, position.value()),
+                        position.isCapable, position.resolution);
 }

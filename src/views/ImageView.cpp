@@ -33,8 +33,7 @@ ImageView::ImageView(DeviceController& controller, QWidget* parent)
         const NumberField field = imageRows[i].field;
         m_rows[i] = new SliderRow(tr(imageRows[i].label), this);
         stack->addWidget(m_rows[i]);
-        connect(m_rows[i]->slider(), &ValueSlider::valueSet, this,
-                [this, field](float v) { write(field, [v](auto& p) { p.setValue(v); }); });
+        connectSlider(m_rows[i]->slider(), field, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
     }
     refreshNow();
 }
@@ -43,7 +42,7 @@ void ImageView::refresh(DeviceController& controller)
 {
     for (size_t i = 0; i < imageRows.size(); ++i) {
         const auto& property = *(controller.*imageRows[i].field).get();
-        m_rows[i]->slider()->display(property.minimum, property.maximum, property.value(), property.isCapable,
-                                     property.resolution);
+        m_rows[i]->slider()->display(property.minimum, property.maximum, knownValue(property, property.value()),
+                                     property.isCapable, property.resolution);
     }
 }

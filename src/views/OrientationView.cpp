@@ -11,9 +11,9 @@ OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
     , m_tilt(new SliderRow(tr("&Tilt:"), this))
     , m_pan(new SliderRow(tr("&Pan:"), this))
 {
-    // UVC gives pan and tilt in arc seconds.
-    m_tilt->slider()->setUnit(ValueSlider::Unit::arcSeconds);
-    m_pan->slider()->setUnit(ValueSlider::Unit::arcSeconds);
+    // UVC gives pan and tilt in arc seconds; the model keeps them in whole degrees.
+    m_tilt->slider()->setUnit(ValueSlider::Unit::degrees);
+    m_pan->slider()->setUnit(ValueSlider::Unit::degrees);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->setSpacing(3);
@@ -21,14 +21,14 @@ OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
     stack->addWidget(m_tilt);
     stack->addWidget(m_pan);
 
-    connect(m_zoom->slider(), &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::zoomAbsolute, [v](auto& p) { p.setValue(v); }); });
+    connectSlider(m_zoom->slider(), &DeviceController::zoomAbsolute,
+                  [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
     // The pan/tilt control carries both angles; each slider sets only its own one, and the
     // property sends the pair with the other angle as cached.
-    connect(m_tilt->slider(), &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::panTiltAbsolute, [v](auto& p) { p.setValue1(v); }); });
-    connect(m_pan->slider(), &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::panTiltAbsolute, [v](auto& p) { p.setValue2(v); }); });
+    connectSlider(m_tilt->slider(), &DeviceController::panTiltAbsolute,
+                  [](MultipleCaptureDeviceProperty& p, float v) { p.setValue1(v); });
+    connectSlider(m_pan->slider(), &DeviceController::panTiltAbsolute,
+                  [](MultipleCaptureDeviceProperty& p, float v) { p.setValue2(v); });
 
     refreshNow();
 }
@@ -36,10 +36,11 @@ OrientationView::OrientationView(DeviceController& controller, QWidget* parent)
 void OrientationView::refresh(DeviceController& controller)
 {
     const auto& zoom = *controller.zoomAbsolute.get();
-    m_zoom->slider()->display(zoom.minimum, zoom.maximum, zoom.value(), zoom.isCapable, zoom.resolution);
+    m_zoom->slider()->display(zoom.minimum, zoom.maximum, knownValue(zoom, zoom.value()), zoom.isCapable,
+                              zoom.resolution);
     const auto& panTilt = *controller.panTiltAbsolute.get();
-    m_tilt->slider()->display(panTilt.minimum1, panTilt.maximum1, panTilt.value1(), panTilt.isCapable,
-                              panTilt.resolution1);
-    m_pan->slider()->display(panTilt.minimum2, panTilt.maximum2, panTilt.value2(), panTilt.isCapable,
-                             panTilt.resolution2);
+    m_tilt->slider()->display(panTilt.minimum1, panTilt.maximum1, knownValue(panTilt, panTilt.value1()),
+                              panTilt.isCapable, panTilt.resolution1);
+    m_pan->slider()->display(panTilt.minimum2, panTilt.maximum2, knownValue(panTilt, panTilt.value2()),
+                             panTilt.isCapable, panTilt.resolution2);
 }

@@ -2,6 +2,7 @@
 
 #include "views/SegmentedControl.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 
 namespace {
@@ -42,6 +43,15 @@ PowerLineView::PowerLineView(DeviceController& controller, QWidget* parent)
 void PowerLineView::refresh(DeviceController& controller)
 {
     const auto& frequency = *controller.powerLineFrequency.get();
-    m_frequency->setSelectedIndex(segmentFor(frequency.value()));
+    m_frequency->setSelectedIndex(frequency.control->hasKnownValue ? segmentFor(frequency.value()) : -1);
     m_frequency->setEnabled(frequency.isCapable);
+    // Many cameras offer 0..2 only: a segment the camera would refuse is not offered, rather than
+    // snapping back without a word when picked.
+    for (int i = 0; i < m_frequency->count(); ++i) {
+        const auto value = static_cast<float>(i);
+        const bool offered = value >= frequency.minimum && value <= frequency.maximum;
+        QAbstractButton* segment = m_frequency->button(i);
+        segment->setEnabled(offered);
+        segment->setToolTip(offered ? QString() : tr("This camera does not offer this setting."));
+    }
 }

@@ -24,12 +24,12 @@ struct RateItem {
     RefreshSettingsRate rate;
 };
 
-// The texts are the product's wording, including the singular of the last one.
+// Only the texts are shown; the stored values are the rates.
 constexpr std::array<RateItem, 4> rateItems{{
     {QT_TRANSLATE_NOOP("PreferencesView", "Disabled"), RefreshSettingsRate::disabled},
     {QT_TRANSLATE_NOOP("PreferencesView", "Every 0.5 Seconds"), RefreshSettingsRate::halfSecond},
     {QT_TRANSLATE_NOOP("PreferencesView", "Every 1 Second"), RefreshSettingsRate::oneSecond},
-    {QT_TRANSLATE_NOOP("PreferencesView", "Every 2 Second"), RefreshSettingsRate::twoSeconds},
+    {QT_TRANSLATE_NOOP("PreferencesView", "Every 2 Seconds"), RefreshSettingsRate::twoSeconds},
 }};
 
 int itemFor(RefreshSettingsRate rate)
@@ -62,6 +62,7 @@ PreferencesView::PreferencesView(UserSettings& settings, DevicesManager* manager
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(applicationSettings());
+    stack->addWidget(cameraSettings());
     stack->addWidget(readSettings());
     stack->addWidget(writeSettings());
 
@@ -103,38 +104,58 @@ QGroupBox* PreferencesView::applicationSettings()
     m_keepRunning = new QCheckBox(tr("Keep running in the background"), box);
     row->addWidget(m_keepRunning);
     row->addStretch(1);
-    // On the switch's row, so the tab keeps its height and its three sections. A picker's label has
-    // no colon, as the camera picker's: a screen reader speaks it as the picker's name.
-    auto* label = new QLabel(tr("Camera profile"), box);
-    m_cameraProfile = new QComboBox(box);
+    return box;
+}
+
+// A setting of one camera, not of the application: its group is named after the camera.
+QGroupBox* PreferencesView::cameraSettings()
+{
+    m_cameraGroup = new QGroupBox(this);
+    m_cameraGroup->setObjectName(QStringLiteral("cameraGroup"));
+    auto* row = new QHBoxLayout(m_cameraGroup);
+    // A picker's label has no colon, as the camera picker's: a screen reader speaks it as the
+    // picker's name.
+    auto* label = new QLabel(tr("Camera profile"), m_cameraGroup);
+    label->setToolTip(tr("Applied whenever this camera appears and when the computer wakes."));
+    m_cameraProfile = new QComboBox(m_cameraGroup);
     label->setBuddy(m_cameraProfile);
     m_cameraProfile->setAccessibleName(accessibleLabel(label->text()));
     row->addWidget(label);
+    row->addStretch(1);
     row->addWidget(m_cameraProfile);
-    return box;
+    return m_cameraGroup;
 }
 
 QGroupBox* PreferencesView::readSettings()
 {
-    return rateSection(tr("Read Settings"), m_readRate);
+    return rateSection(tr("Read Settings"),
+                       tr("Reads the values the camera changes by itself (exposure, white balance, focus)."), m_readRate);
 }
 
 QGroupBox* PreferencesView::writeSettings()
 {
-    return rateSection(tr("Push Settings"), m_writeRate);
+    return rateSection(tr("Push Settings"), tr("Sends every setting again, for cameras that forget them."),
+                       m_writeRate);
 }
 
-QGroupBox* PreferencesView::rateSection(const QString& title, QComboBox*& picker)
+QGroupBox* PreferencesView::rateSection(const QString& title, const QString& explanation, QComboBox*& picker)
 {
     auto* box = new QGroupBox(title, this);
-    auto* row = new QHBoxLayout(box);
+    auto* stack = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout;
     picker = new QComboBox(box);
     for (const auto& item : rateItems)
         picker->addItem(tr(item.text));
-    // The picker has no label of its own; the group's title names it.
+    // The picker has no label of its own; the group's title names it, the line below says more.
     picker->setAccessibleName(title);
+    picker->setAccessibleDescription(explanation);
     row->addWidget(picker);
     row->addStretch(1);
+    stack->addLayout(row);
+    auto* line = new QLabel(explanation, box);
+    line->setObjectName(QStringLiteral("explanation"));
+    line->setWordWrap(true);
+    stack->addWidget(line);
     return box;
 }
 
@@ -184,6 +205,9 @@ void PreferencesView::refreshCameraProfile()
             m_cameraProfile->addItem(profile.name, *CameraProfileChoice::profile(profile.name).toStored());
     }
     const QString uniqueID = selectedUniqueID();
+    const auto device = m_manager ? m_manager->selectedDevice() : nullptr;
+    // Camera names are shown as they are, never translated.
+    m_cameraGroup->setTitle(device ? device->name : tr("Camera"));
     m_cameraProfile->setEnabled(!uniqueID.isEmpty());
     if (uniqueID.isEmpty()) {
         m_cameraProfile->setCurrentIndex(0);

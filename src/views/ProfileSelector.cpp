@@ -1,6 +1,8 @@
 #include "views/ProfileSelector.h"
 
+#include "model/CameraProfileApplier.h"
 #include "model/DevicesManager.h"
+#include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
 #include "views/DeferredRefresh.h"
 
@@ -21,7 +23,8 @@ namespace {
 QPushButton* plainButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
-    // In a dialog, Return would press an auto-default button; the sheet's Return does nothing.
+    // In a dialog, Return would press an auto-default button, whichever has the focus; only the
+    // sheet's "Save" is pressed by Return.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -72,6 +75,16 @@ ProfileSelector::ProfileSelector(DevicesManager& devicesManager, ProfileManager&
     refresh();
 }
 
+void ProfileSelector::setAssignments(CameraProfileAssignments* assignments)
+{
+    m_assignments = assignments;
+    if (assignments)
+        m_deferredRefresh->watch(*assignments);
+    // The selected camera's own profile is shown from now on.
+    m_watchedDevice = nullptr;
+    refresh();
+}
+
 void ProfileSelector::setFrame(const QSize& size)
 {
     m_frame = size;
@@ -93,6 +106,8 @@ void ProfileSelector::buildSheet()
 {
     m_sheet = new QDialog(this);
     m_sheet->setWindowModality(Qt::WindowModal);
+    // A question to answer, not a window to keep: a title and a close button only.
+    m_sheet->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* stack = new QVBoxLayout(m_sheet);
     stack->addWidget(new QLabel(tr("Please set a name for the new profile"), m_sheet), 0, Qt::AlignHCenter);
     m_nameField = new QLineEdit(m_sheet);
@@ -103,6 +118,7 @@ void ProfileSelector::buildSheet()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_sheetSaveButton = plainButton(tr("Save"), m_sheet);
+    m_sheetSaveButton->setDefault(true);
     auto* cancel = plainButton(tr("Cancel"), m_sheet);
     buttons->addWidget(m_sheetSaveButton);
     buttons->addWidget(cancel);
@@ -118,6 +134,7 @@ void ProfileSelector::buildSheet()
 void ProfileSelector::refresh()
 {
     const auto* device = m_devicesManager ? m_devicesManager->selectedDevice().get() : nullptr;
+    followSelectedDevice(device);
     const bool uvcAccess = device && device->hasUVCDevice();
     const bool userProfileChosen = m_selectedProfile && !m_selectedProfile->isDefault;
 
@@ -146,7 +163,62 @@ void ProfileSelector::refresh()
         m_rows.append(profile);
     }
 
-    m_picker->setCurrentIndex(rowOfChoice());
+    m_applyButton->setEnabled(m_selectedProfile.has_value());
+    const int row = rowOfChoice();
+    m_modified = !m_applying && row >= 0 && differsFromChoice(device);
+    if (m_modified)
+        m_picker->setItemText(row, tr("%1 (modified)").arg(m_picker->itemText(row)));
+    m_picker->setCurrentIndex(row);
+}
+
+void ProfileSelector::followSelectedDevice(const CaptureDevice* device)
+{
+    // The values shown as "(modified)" or not are the controller's; it comes once the camera has
+    // been probed, so the connection follows the controller, not only the camera.
+    const DeviceController* controller = device ? device->controller.get() : nullptr;
+    if (controller != m_watchedController) {
+        disconnect(m_controllerConnection);
+        m_controllerConnection = {};
+        m_watchedController = controller;
+        if (controller)
+            m_controllerConnection = connect(controller, &ObservableObject::objectWillChange, m_deferredRefresh,
+                                             &DeferredRefresh::schedule);
+    }
+    if (device == m_watchedDevice)
+        return;
+    m_watchedDevice = device;
+    if (device)
+        chooseOwnProfile(*device);
+}
+
+// A camera gets its own profile when it appears; that profile is the one in use.
+void ProfileSelector::chooseOwnProfile(const CaptureDevice& device)
+{
+    if (!m_assignments || !m_profileManager || !device.avDevice)
+        return;
+    const CameraProfileChoice choice = m_assignments->effectiveChoice(device.avDevice->uniqueID, *m_profileManager);
+    if (choice.kind == CameraProfileChoice::Kind::cameraDefault) {
+        m_selectedProfile = Profile::cameraDefault();
+        m_selectedPosition.reset();
+    } else if (choice.kind == CameraProfileChoice::Kind::profile) {
+        if (const auto profile = m_profileManager->profileNamed(choice.profileName)) {
+            m_selectedProfile = profile;
+            m_selectedPosition = m_profileManager->profiles.get().indexOf(*profile);
+        }
+    }
+}
+
+bool ProfileSelector::differsFromChoice(const CaptureDevice* device)
+{
+    if (!device || !device->controller || !m_selectedProfile)
+        return false;
+    const DeviceController& controller = *device->controller;
+    if (m_selectedProfile->isDefault)
+        return !CameraProfileApplier::refusedSettings(controller, CameraProfileApplier::defaultSettings(controller)).isEmpty();
+    const qsizetype position = chosenPosition();
+    const Profile& chosen = position >= 0 ? m_profileManager->profiles.get()[position] : *m_selectedProfile;
+    // The comparison leaves out what automatic modes hold and what the profile does not know.
+    return chosen.settings && !CameraProfileApplier::refusedSettings(controller, *chosen.settings).isEmpty();
 }
 
 // The user profile chosen is the one at the chosen position while that position still holds a
@@ -245,7 +317,11 @@ void ProfileSelector::applyProfile()
     // The passes change values inside the property objects and announce nothing; once the camera
     // has answered, the panels over this controller must show the applied values.
     QPointer<DeviceController> applied = &controller;
-    const auto announce = [applied] {
+    QPointer<ProfileSelector> self = this;
+    m_applying = true;
+    const auto announce = [applied, self] {
+        if (self)
+            self->m_applying = false;
         if (applied)
             emit applied->objectWillChange();
     };
@@ -262,7 +338,14 @@ void ProfileSelector::saveSheet()
     const auto& device = m_devicesManager->selectedDevice();
     if (!device || !device->controller)
         return; // the sheet stays open
-    m_profileManager->addProfile(m_profileName, device->controller->currentSettings());
+    const DeviceSettings settings = device->controller->currentSettings();
+    m_profileManager->addProfile(m_profileName, settings);
+    // The profile just saved is the one in use; it is the last of the list.
+    const QList<Profile>& profiles = m_profileManager->profiles.get();
+    if (!profiles.isEmpty() && profiles.last() == Profile(m_profileName, settings)) {
+        m_selectedProfile = profiles.last();
+        m_selectedPosition = profiles.size() - 1;
+    }
     setShowAddProfile(false);
     m_profileName.clear();
     m_nameField->clear();

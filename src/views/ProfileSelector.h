@@ -3,11 +3,15 @@
 #include "settings/Profile.h"
 
 #include <QGroupBox>
+#include <QMetaObject>
 #include <QPointer>
 
 #include <optional>
 
+class CameraProfileAssignments;
+class CaptureDevice;
 class DeferredRefresh;
+class DeviceController;
 class DevicesManager;
 class ProfileManager;
 class QComboBox;
@@ -22,13 +26,22 @@ class QPushButton;
 // and the row's position in the list: names need not be unique, so "Update Profile", "Delete
 // Profile" and "Apply" act on the row the user chose, not on the first of its name. Nothing is
 // applied until "Apply" is pressed. A new name is asked for in a window-modal sheet
-// that keeps the typed text when cancelled.
+// that keeps the typed text when cancelled; Return there saves.
+//
+// The picker says which profile is in use: the one just saved or applied, and, when a camera is
+// selected, the camera's own profile (which it got when it appeared). Once a value of the camera
+// differs from the chosen profile, "(modified)" follows its name.
 class ProfileSelector : public QGroupBox {
     Q_OBJECT
 public:
     static constexpr int buttonWidth = 110;
 
     ProfileSelector(DevicesManager& devicesManager, ProfileManager& profileManager, QWidget* parent = nullptr);
+
+    // The cameras' own profiles, shown as the choice when their camera is selected.
+    void setAssignments(CameraProfileAssignments* assignments);
+    // Whether the selected camera's values differ from the chosen profile.
+    bool isModified() const { return m_modified; }
 
     // Fixes the box at this size, each side growing to what its title, buttons and picker need
     // at the desktop's font (a 75-point-high group box clips them from about 9 pt on).
@@ -47,6 +60,9 @@ public:
 private:
     void buildSheet();
     void refresh();
+    void followSelectedDevice(const CaptureDevice* device);
+    void chooseOwnProfile(const CaptureDevice& device);
+    bool differsFromChoice(const CaptureDevice* device);
     void setShowAddProfile(bool show);
 
     void chooseRow(int row);
@@ -82,4 +98,12 @@ private:
     QPushButton* m_sheetSaveButton = nullptr;
     DeferredRefresh* m_deferredRefresh;
     QSize m_frame;
+    QPointer<CameraProfileAssignments> m_assignments;
+    // The camera whose controller is watched for changes, compared by address only.
+    const CaptureDevice* m_watchedDevice = nullptr;
+    const DeviceController* m_watchedController = nullptr;
+    QMetaObject::Connection m_controllerConnection;
+    bool m_modified = false;
+    // Between Apply and the camera's answer the caches still hold the earlier values.
+    bool m_applying = false;
 };

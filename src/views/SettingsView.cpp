@@ -12,9 +12,12 @@
 #include "views/DisabledBasicSettings.h"
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
+#include "views/SettingsScrollArea.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 SettingsView::SettingsView(DevicesManager& manager, QWidget* parent)
     : SettingsView(manager, UserSettings::shared(), parent)
@@ -29,6 +32,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     , m_cameraStatus(new QLabel(this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
     , m_noControlsLine(new QLabel(this))
+    , m_scroll(new SettingsScrollArea(this))
 {
     m_tabs->setFixedWidth(300);
     m_tabs->setAccessibleName(title());
@@ -36,13 +40,26 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(panelMargins);
     stack->addWidget(m_tabs, 0, Qt::AlignHCenter);
+    // The status lines share one line that is kept while they are hidden: a line coming and
+    // going must not make the window jump.
+    auto* statusSlot = new QWidget(this);
+    auto* statusLines = new QVBoxLayout(statusSlot);
+    statusLines->setContentsMargins(0, 0, 0, 0);
+    m_cameraStatus->setParent(statusSlot);
     m_cameraStatus->setObjectName(QStringLiteral("cameraStatus"));
     m_cameraStatus->hide();
-    stack->addWidget(m_cameraStatus, 0, Qt::AlignHCenter);
+    statusLines->addWidget(m_cameraStatus, 0, Qt::AlignHCenter);
+    m_noControlsLine->setParent(statusSlot);
     m_noControlsLine->setAlignment(Qt::AlignCenter);
     m_noControlsLine->setObjectName(QStringLiteral("noControlsLine"));
     m_noControlsLine->hide();
-    stack->addWidget(m_noControlsLine);
+    statusLines->addWidget(m_noControlsLine);
+    m_noControlsLine->setText(tr("Camera not responding"));
+    statusSlot->setMinimumHeight(m_noControlsLine->sizeHint().height());
+    m_noControlsLine->clear();
+    stack->addWidget(statusSlot);
+    stack->addWidget(m_scroll);
+    m_scroll->setContentHeight(tallestTabHeight());
 
     connect(m_tabs, &SegmentedControl::segmentPicked, this, &SettingsView::pickTab);
     m_deferredRefresh->watch(manager);
@@ -52,7 +69,7 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
 SettingsView::~SettingsView()
 {
     // The panels go before the camera whose controller they show.
-    delete m_content;
+    delete m_scroll->takeWidget();
 }
 
 std::shared_ptr<CaptureDevice> SettingsView::captureDevice() const
@@ -117,14 +134,49 @@ void SettingsView::refresh()
         break;
     }
     // Refreshes run from the event loop or from the tab control, never from inside the content,
-    // so the old content can go at once.
-    delete m_content;
+    // so the old content can go at once. The content sits at the top of the area; the room a
+    // shorter tab leaves stays empty below it.
+    delete m_scroll->takeWidget();
     m_content = next;
     m_shown = wanted;
     m_shownDevice = live ? device : nullptr;
-    layout()->addWidget(m_content);
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_content);
+    column->addStretch(1);
+    m_scroll->setWidget(holder);
     // New widgets join the end of the window's tab order; the window puts them back in place.
     emit contentChanged();
+}
+
+void SettingsView::setContentHeightLimit(int limit)
+{
+    m_scroll->setHeightLimit(limit);
+}
+
+void SettingsView::showTab(int view)
+{
+    if (view < 1 || view > 3)
+        return;
+    m_tabs->setSelectedIndex(view - 1);
+    pickTab(view - 1);
+}
+
+// Every tab's content as the user's font lays it out: the live panels have the placeholders'
+// rows, so those stand in for a camera this view may not have yet.
+int SettingsView::tallestTabHeight()
+{
+    int tallest = 0;
+    QWidget* samples[] = {new DisabledBasicSettings(this), new DisabledAdvancedView(this),
+                          new PreferencesView(m_userSettings, m_manager, &ProfileManager::shared(),
+                                              &CameraProfileAssignments::shared(), this)};
+    for (QWidget* sample : samples) {
+        sample->ensurePolished();
+        tallest = std::max(tallest, sample->sizeHint().height());
+        delete sample;
+    }
+    return tallest;
 }
 
 void SettingsView::refreshNoControlsLine(const CaptureDevice* device)

@@ -11,6 +11,7 @@ class DeviceController;
 class DevicesManager;
 class QLabel;
 class SegmentedControl;
+class SettingsScrollArea;
 class UserSettings;
 
 // "Settings": the tabs "Basic", "Advanced" and "Preferences" for the selected camera.
@@ -19,6 +20,10 @@ class UserSettings;
 // kept while this view lives, also when another camera is selected. The content is chosen again
 // after every change of the device manager: the live panels over the selected camera's
 // controller, or the greyed-out placeholders for a camera without UVC access.
+//
+// The view keeps one height whatever it shows: the content area is as tall as the tallest tab,
+// and the status lines have a line of their own that stays when they are hidden. Where the screen
+// leaves less room (setContentHeightLimit), the content scrolls.
 class SettingsView : public QGroupBox {
     Q_OBJECT
 public:
@@ -40,6 +45,12 @@ public:
     QLabel* cameraStatus() const { return m_cameraStatus; }
     // One line under the tabs saying why a camera has no UVC controls; hidden otherwise.
     QLabel* noControlsLine() const { return m_noControlsLine; }
+    SettingsScrollArea* scrollArea() const { return m_scroll; }
+
+    // The most height the tab content may take before it scrolls.
+    void setContentHeightLimit(int limit);
+    // Opens a tab (1 "Basic", 2 "Advanced", 3 "Preferences") as the user's click does.
+    void showTab(int view);
 
 signals:
     // The tab content was replaced by new widgets.
@@ -51,6 +62,7 @@ private:
     void pickTab(int index);
     void refresh();
     void refreshNoControlsLine(const CaptureDevice* device);
+    int tallestTabHeight();
 
     QPointer<DevicesManager> m_manager;
     UserSettings& m_userSettings;
@@ -63,4 +75,5 @@ private:
     std::shared_ptr<CaptureDevice> m_shownDevice;
     DeferredRefresh* m_deferredRefresh;
     QLabel* m_noControlsLine;
+    SettingsScrollArea* m_scroll;
 };

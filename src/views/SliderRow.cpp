@@ -1,6 +1,7 @@
 #include "views/SliderRow.h"
 
 #include "views/AccessibleLabel.h"
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@ SliderRow::SliderRow(const QString& label, QWidget* parent)
     layout->addWidget(m_label, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(m_slider, 0, Qt::AlignVCenter);
+    layout->addWidget(m_slider->valueField(), 0, Qt::AlignVCenter);
     // The label's mnemonic takes the keyboard to the slider; a screen reader names the slider
     // after the label.
     m_label->setBuddy(m_slider);

@@ -6,7 +6,8 @@
 class QLabel;
 class ValueSlider;
 
-// One labelled slider row of a panel: the label, a flexible space, the 300 x 15 slider.
+// One labelled slider row of a panel: the label, a flexible space, the 300 x 15 slider and its
+// value field.
 class SliderRow : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,9 @@
 #include "views/ValueSlider.h"
 
+#include "views/ValueField.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -10,17 +14,32 @@
 #include <cmath>
 #include <limits>
 
-ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent), m_field(new ValueField(*this, parent))
 {
     // 15 high unless the style's groove and handle need more.
     setFixedSize(300, std::max(15, minimumSizeHint().height()));
     setTracking(true);
+    // Only a user's input gets here: a refresh blocks the slider's signals.
     connect(this, &QSlider::valueChanged, this, [this](int position) {
+        m_known = true;
+        m_held = position;
+        dim(false);
         showValue(position);
         emit valueSet(static_cast<float>(position));
     });
     connect(this, &QSlider::sliderMoved, this, &ValueSlider::showValueAtHandle);
     showValue(value());
+}
+
+// The field is the row's, beside the slider; it goes with the slider.
+ValueSlider::~ValueSlider()
+{
+    delete m_field;
+}
+
+ValueField* ValueSlider::valueField() const
+{
+    return m_field;
 }
 
 void ValueSlider::setUnit(Unit unit)
@@ -29,18 +48,21 @@ void ValueSlider::setUnit(Unit unit)
     showValue(value());
 }
 
-void ValueSlider::display(float minimum, float maximum, float value, bool enabled, float resolution)
+void ValueSlider::display(float minimum, float maximum, std::optional<float> value, bool enabled, float resolution)
 {
     const QSignalBlocker blocker(this);
     const bool hasRange = minimum <= maximum; // false for NaN bounds too
     const int low = toPosition(minimum);
     const int high = hasRange ? toPosition(maximum) : low;
     setRange(low, high);
-    // While the user holds the handle the camera is still catching up with the drag: the cached
-    // value is an earlier position, and moving the handle back to it would fight the hand.
-    if (!isSliderDown())
-        setValue(hasRange ? toPosition(value) : low);
+    // While the user holds the handle, or a value the user chose is still on its way, the cached
+    // value is an earlier one; moving the handle back to it would fight the hand.
+    if (!isSliderDown() && !m_held) {
+        m_known = value.has_value();
+        setValue(hasRange && value ? toPosition(*value) : low);
+    }
     setEnabled(enabled && hasRange);
+    dim(!m_known);
 
     // Steps in whole multiples of the camera's resolution, so a key press lands on a value the
     // camera takes; the range is computed in 64 bits, as an exposure range may span all of int.
@@ -64,6 +86,51 @@ int ValueSlider::toPosition(float value)
     if (rounded >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     return static_cast<int>(rounded);
+}
+
+void ValueSlider::choose(int position)
+{
+    if (position == value() && m_known) {
+        showValue(position);
+        return;
+    }
+    if (position == value()) {
+        // Unknown so far, and the handle already rests there: valueChanged would not come.
+        m_known = true;
+        m_held = position;
+        dim(false);
+        showValue(position);
+        emit valueSet(static_cast<float>(position));
+        return;
+    }
+    setValue(position);
+}
+
+void ValueSlider::settle(float value)
+{
+    if (m_held && *m_held == toPosition(value))
+        m_held.reset();
+}
+
+void ValueSlider::dim(bool dimmed)
+{
+    // Dimmed, not disabled: the user may still set a value the camera never gave.
+    if (!dimmed) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!graphicsEffect()) {
+        auto* effect = new QGraphicsOpacityEffect(this);
+        effect->setOpacity(0.35);
+        setGraphicsEffect(effect);
+    }
+}
+
+void ValueSlider::changeEvent(QEvent* event)
+{
+    QSlider::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && m_field)
+        m_field->showSliderValue();
 }
 
 QString ValueSlider::formatValue(float value, Unit unit)
@@ -93,6 +160,8 @@ QString ValueSlider::formatValue(float value, Unit unit)
     case Unit::arcSeconds:
         //: an angle in degrees
         return tr("%1°").arg(number(static_cast<double>(value) / 3600.0, 2));
+    case Unit::degrees:
+        return tr("%1°").arg(number(static_cast<double>(value), 0));
     case Unit::plain:
         break;
     }
@@ -101,7 +170,9 @@ QString ValueSlider::formatValue(float value, Unit unit)
 
 void ValueSlider::showValue(int position)
 {
-    setToolTip(formatValue(static_cast<float>(position), m_unit));
+    setToolTip(m_known ? formatValue(static_cast<float>(position), m_unit) : QString());
+    if (m_field)
+        m_field->showSliderValue();
 }
 
 void ValueSlider::showValueAtHandle(int position)

@@ -1,5 +1,6 @@
 #include "views/WhiteBalanceView.h"
 
+#include "views/ValueField.h"
 #include "views/ValueSlider.h"
 
 #include <QCheckBox>
@@ -19,11 +20,10 @@ WhiteBalanceView::WhiteBalanceView(DeviceController& controller, QWidget* parent
     row->addWidget(m_auto, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_temperature, 0, Qt::AlignVCenter);
+    row->addWidget(m_temperature->valueField(), 0, Qt::AlignVCenter);
 
-    connect(m_auto, &QCheckBox::toggled, this,
-            [this](bool on) { write(&DeviceController::whiteBalanceAuto, [on](auto& p) { p.setValue(on); }); });
-    connect(m_temperature, &ValueSlider::valueSet, this,
-            [this](float v) { write(&DeviceController::whiteBalance, [v](auto& p) { p.setValue(v); }); });
+    connectSwitch(m_auto, &DeviceController::whiteBalanceAuto);
+    connectSlider(m_temperature, &DeviceController::whiteBalance, [](NumberCaptureDeviceProperty& p, float v) { p.setValue(v); });
 
     refreshNow();
 }
@@ -32,13 +32,13 @@ void WhiteBalanceView::refresh(DeviceController& controller)
 {
     // The switch is never disabled: a camera without automatic white balance refuses the change
     // and the switch shows the cached state again on the next refresh.
-    const bool automatic = controller.whiteBalanceAuto.get()->value();
-    {
-        const QSignalBlocker blocker(m_auto);
-        m_auto->setChecked(automatic);
-    }
+    const auto& autoProperty = *controller.whiteBalanceAuto.get();
+    const bool automatic = autoProperty.value();
+    // Unknown only where the camera has the switch and did not say how it stands.
+    const bool known = !autoProperty.isCapable || autoProperty.control->hasKnownValue;
+    showSwitch(m_auto, known ? std::optional<bool>(automatic) : std::nullopt);
     // Follows the switch alone, not the temperature control's capability.
     const auto& temperature = *controller.whiteBalance.get();
-    m_temperature->display(temperature.minimum, temperature.maximum, temperature.value(), !automatic,
-                            temperature.resolution);
+    m_temperature->display(temperature.minimum, temperature.maximum, knownValue(temperature, temperature.value()),
+                           !automatic, temperature.resolution);
 }

@@ -190,12 +190,14 @@ TEST_P(ReadTickLearns, WhatTheProbeCouldNotRead)
     camera->stallRequest(kGetCur, c.unit, c.selector, 1);
     auto device = opened(camera);
     ASSERT_TRUE(device->controller);
-    ASSERT_NE(c.shown(device->controller->currentSettings()), float(c.held)) << "the probe could not read it";
+    // The record says so rather than give a value the camera did not give.
+    ASSERT_EQ(device->controller->currentSettings().unknown.size(), 1) << "the probe could not read it";
 
     device->readValues();
     ASSERT_TRUE(settleCameraIo());
     EXPECT_EQ(requestsTo(*camera, kGetCur, c.unit, c.selector), 1);
     EXPECT_EQ(c.shown(device->controller->currentSettings()), float(c.held));
+    EXPECT_TRUE(device->controller->currentSettings().unknown.isEmpty());
 
     camera->clearLog();
     device->readValues();

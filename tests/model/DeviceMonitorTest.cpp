@@ -101,6 +101,7 @@ TEST_F(DeviceMonitorTest, PushTicksActOnTheCameraSelectedAtTheTick)
     discovery.plug(a);
     discovery.plug(b);
     DevicesManager manager(discovery, makeSettings());
+    manager.setSelectedDevice(nullptr); // the camera chosen at start, let go
     a->clearLog();
     b->clearLog();
     QSignalSpy ticks(&manager.deviceMonitor.writeTimer, &QTimer::timeout);

@@ -86,37 +86,70 @@ TEST_F(DevicesManagerTest, StartSelectsTheStoredCameraAndWritesItsIDAgain)
     EXPECT_EQ(storedLastDevice(), QStringLiteral("cam-b"));
 }
 
-struct StoredCase {
+// Which camera is chosen at start and as cameras come and go. Cameras are cam-a, cam-b, cam-c;
+// `atStart` are plugged before the manager starts, `later` one after another afterwards, with
+// the user picking `userPicks` (if any) in between. An automatic choice never writes the
+// preference: the remembered camera is chosen again when it comes back, unless the user picked
+// another one meanwhile.
+struct SelectionCase {
     const char* name;
-    std::optional<QString> stored;
+    std::optional<QString> remembered;
+    QList<int> atStart;
+    std::optional<int> userPicks; // after start, before the later plugs
+    QList<int> later;
+    std::optional<QString> selectedAfter;
+    std::optional<QString> storedAfter;
 };
 
-void PrintTo(const StoredCase& c, std::ostream* os)
+void PrintTo(const SelectionCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class StartWithoutMatch : public DevicesManagerTest, public ::testing::WithParamInterface<StoredCase> {};
+class Selection : public DevicesManagerTest, public ::testing::WithParamInterface<SelectionCase> {};
 
-TEST_P(StartWithoutMatch, SelectsNothingAndLeavesThePreferenceAlone)
+TEST_P(Selection, ChoosesACameraWithoutForgettingTheRememberedOne)
 {
-    discovery.plug(cameras[0]);
-    if (GetParam().stored)
-        store->setString(QStringLiteral("lastDevice"), *GetParam().stored);
-
+    const SelectionCase& c = GetParam();
+    for (int i : c.atStart)
+        discovery.plug(cameras[i]);
+    if (c.remembered)
+        store->setString(QStringLiteral("lastDevice"), *c.remembered);
     auto& m = start();
+    m.addObservers();
+    if (c.userPicks)
+        m.setSelectedDevice(m.devices.get().at(*c.userPicks));
+    for (int i : c.later)
+        discovery.plug(cameras[i]);
+    ASSERT_TRUE(settleCameraIo());
 
-    EXPECT_EQ(listedIDs(), QStringList{"cam-a"});
-    EXPECT_EQ(m.selectedDevice(), nullptr);
-    EXPECT_EQ(m.deviceMonitor.lastDevice, nullptr);
-    EXPECT_TRUE(preferenceWrites->isEmpty());
-    EXPECT_EQ(storedLastDevice(), GetParam().stored);
+    EXPECT_EQ(selectedID(), c.selectedAfter);
+    EXPECT_EQ(m.deviceMonitor.lastDevice, m.selectedDevice());
+    EXPECT_EQ(storedLastDevice(), c.storedAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StartWithoutMatch,
-                         ::testing::Values(StoredCase{"nothingStored", std::nullopt},
-                                           StoredCase{"storedCameraMissing", QStringLiteral("cam-z")}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Selection,
+    ::testing::Values(
+        SelectionCase{"noCamera", std::nullopt, {}, std::nullopt, {}, std::nullopt, std::nullopt},
+        SelectionCase{"freshOneCamera", std::nullopt, {0}, std::nullopt, {}, QStringLiteral("cam-a"), std::nullopt},
+        SelectionCase{"freshSeveral", std::nullopt, {1, 0}, std::nullopt, {}, QStringLiteral("cam-b"), std::nullopt},
+        SelectionCase{"rememberedPresent", QStringLiteral("cam-b"), {0, 1}, std::nullopt, {}, QStringLiteral("cam-b"),
+                      QStringLiteral("cam-b")},
+        SelectionCase{"rememberedAbsentOneCamera", QStringLiteral("cam-z"), {0}, std::nullopt, {},
+                      QStringLiteral("cam-a"), QStringLiteral("cam-z")},
+        SelectionCase{"rememberedAbsentSeveral", QStringLiteral("cam-z"), {2, 0}, std::nullopt, {},
+                      QStringLiteral("cam-c"), QStringLiteral("cam-z")},
+        SelectionCase{"cameraAppearsLater", std::nullopt, {}, std::nullopt, {1}, QStringLiteral("cam-b"), std::nullopt},
+        SelectionCase{"secondCameraLaterKeepsTheFirst", std::nullopt, {0}, std::nullopt, {1}, QStringLiteral("cam-a"),
+                      std::nullopt},
+        SelectionCase{"rememberedComesBack", QStringLiteral("cam-c"), {0}, std::nullopt, {2}, QStringLiteral("cam-c"),
+                      QStringLiteral("cam-c")},
+        SelectionCase{"userPicksTheCameraChosenForThem", std::nullopt, {0, 1}, 0, {}, QStringLiteral("cam-a"),
+                      QStringLiteral("cam-a")},
+        SelectionCase{"rememberedComesBackAfterUserPickedAnother", QStringLiteral("cam-c"), {0, 1}, 1, {2},
+                      QStringLiteral("cam-b"), QStringLiteral("cam-b")}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(DevicesManagerTest, SelectingWritesThePreferenceOnlyForAnotherCameraAndAlwaysRestartsTimers)
 {
@@ -145,6 +178,7 @@ TEST_F(DevicesManagerTest, SelectionHookRunsBeforeTheNewValueIsStored)
 {
     discovery.plug(cameras[0]);
     auto& m = start();
+    m.setSelectedDevice(nullptr); // the camera chosen at start, let go
     QSignalSpy announcements(&m, &ObservableObject::objectWillChange);
     std::vector<bool> seen; // per delivery: monitor already moved, selection not yet stored
     auto subscription = m.subscribeSelectedDevice([&](const std::shared_ptr<CaptureDevice>& next) {
@@ -210,7 +244,7 @@ void PrintTo(const UnplugCase& c, std::ostream* os)
 
 class Unplug : public DevicesManagerTest, public ::testing::WithParamInterface<UnplugCase> {};
 
-TEST_P(Unplug, RemovesTheCameraAndClearsTheSelectionOnlyForTheSelectedOne)
+TEST_P(Unplug, RemovesTheCameraAndMovesTheSelectionOnlyForTheSelectedOne)
 {
     for (const auto& camera : cameras)
         discovery.plug(camera);
@@ -230,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Unplug,
     ::testing::Values(UnplugCase{"unselectedFirst", 0, {"cam-b", "cam-c"}, QStringLiteral("cam-b")},
                       UnplugCase{"unselectedLast", 2, {"cam-a", "cam-b"}, QStringLiteral("cam-b")},
-                      UnplugCase{"selected", 1, {"cam-a", "cam-c"}, std::nullopt}),
+                      // The first remaining camera, chosen automatically: the preference keeps cam-b.
+                      UnplugCase{"selected", 1, {"cam-a", "cam-c"}, QStringLiteral("cam-a")}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DevicesManagerTest, FollowsCamerasOnlyBetweenAddAndRemoveObservers)

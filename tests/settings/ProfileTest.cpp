@@ -74,6 +74,50 @@ TEST(DeviceSettingsJson, WritesAllSixteenMembersAndReadsThemBack)
     expectSameSettings(*back, original);
 }
 
+// Values the camera never gave are named in "unknown". The sixteen members stay, so a reader
+// that knows nothing of the list still reads the record; this one keeps the list in member order,
+// once each, and ignores what is not a member name.
+struct UnknownCase {
+    const char* name;
+    const char* listJson; // nullptr: no "unknown" member
+    QStringList expected;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DeviceSettingsUnknown : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(DeviceSettingsUnknown, ListIsReadAndWrittenBack)
+{
+    const auto& c = GetParam();
+    QJsonObject object = settingsObject();
+    if (c.listJson)
+        object.insert(QStringLiteral("unknown"),
+                      QJsonDocument::fromJson(QByteArray("{\"v\":") + c.listJson + "}").object().value(QStringLiteral("v")));
+    const auto settings = DeviceSettings::fromJson(object);
+    ASSERT_TRUE(settings) << "the record was refused";
+    EXPECT_EQ(settings->unknown, c.expected);
+    for (const QString& member : DeviceSettings::memberNames())
+        EXPECT_EQ(settings->isKnown(member), !c.expected.contains(member)) << member.toStdString();
+
+    const QJsonObject written = settings->toJson();
+    EXPECT_EQ(written.size(), c.expected.isEmpty() ? 16 : 17);
+    EXPECT_EQ(written.value(QStringLiteral("unknown")).toVariant().toStringList(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceSettingsUnknown,
+    ::testing::Values(UnknownCase{"absent", nullptr, {}},
+                      UnknownCase{"empty", "[]", {}},
+                      UnknownCase{"twoMembers", R"(["sharpness","whiteBalanceAuto"])", {"sharpness", "whiteBalanceAuto"}},
+                      UnknownCase{"memberOrderOnceEach", R"(["focus","sharpness","focus"])", {"sharpness", "focus"}},
+                      UnknownCase{"notMemberNamesIgnored", R"(["nonsense",3,null,"pan"])", {"pan"}},
+                      UnknownCase{"notAListIgnored", R"("sharpness")", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // One member replaced (or removed when the replacement is undefined) in an otherwise valid
 // object.
 struct MemberCase {

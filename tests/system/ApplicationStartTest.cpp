@@ -22,7 +22,8 @@ TEST(ApplicationStartTest, HelpDescribesTheSimulatedCameras)
     ASSERT_TRUE(help.waitForFinished(20000));
     const QString text = QString::fromUtf8(help.readAllStandardOutput());
     EXPECT_EQ(help.exitCode(), 0);
-    EXPECT_TRUE(text.contains(QLatin1String("--simulate"))) << text.toStdString();
+    // The value is optional: the bare option adds the shipped models.
+    EXPECT_TRUE(text.contains(QLatin1String("--simulate[=FILE]"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("model file"))) << text.toStdString();
 }
 

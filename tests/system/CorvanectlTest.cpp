@@ -113,8 +113,12 @@ TEST_F(CorvanectlTest, ListsEveryCamera)
     const CtlRun text = ctl({QStringLiteral("list")});
     ASSERT_EQ(text.exit, 0);
     const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[2].split(u'\t'),
+    ASSERT_EQ(lines.size(), 4);
+    // A header names the columns.
+    EXPECT_EQ(lines[0].split(u'\t'), (QStringList{QStringLiteral("INDEX"), QStringLiteral("NAME"), QStringLiteral("UNIQUE ID"),
+                                                 QStringLiteral("MODEL"), QStringLiteral("TRANSPORT"), QStringLiteral("NODE"),
+                                                 QStringLiteral("CONTROLS"), QStringLiteral("IN USE BY")}));
+    EXPECT_EQ(lines[3].split(u'\t'),
               (QStringList{QStringLiteral("2"), QStringLiteral("Simulated PTZ Conference Camera"), ids[2],
                            cameras[2].toObject()[QStringLiteral("modelID")].toString(), QStringLiteral("simulated"),
                            QStringLiteral("-"), QStringLiteral("uvc"), QStringLiteral("-")}));
@@ -166,7 +170,8 @@ TEST_F(CorvanectlTest, SetsModesBeforeTheValuesTheyGovern)
     for (const QJsonValue& v : run.json()[QStringLiteral("accepted")].toArray())
         accepted << v.toObject()[QStringLiteral("name")].toString() + QLatin1Char('=')
                         + v.toObject()[QStringLiteral("value")].toVariant().toString();
-    EXPECT_EQ(accepted, (QStringList{QStringLiteral("zoom=100"), QStringLiteral("focusAuto=false"), QStringLiteral("focus=300")}));
+    // Answered in the order typed; sent in the controller's order.
+    EXPECT_EQ(accepted, (QStringList{QStringLiteral("focus=300"), QStringLiteral("zoom=100"), QStringLiteral("focusAuto=false")}));
     // Camera terminal 1: zoom absolute 0x0B, focus auto 0x08, focus absolute 0x06.
     EXPECT_EQ(run.sets(), (QStringList{ptz + QStringLiteral(":1/11"), ptz + QStringLiteral(":1/8"), ptz + QStringLiteral(":1/6")}));
 
@@ -239,6 +244,88 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"CameraOptionWithoutValue", args({"get", "-c"}), 2, "-c needs a camera"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
+TEST_F(CorvanectlTest, ListWithoutCamerasSaysSoAndSucceeds)
+{
+    // Only a model file that cannot be read: no simulated camera. Real cameras are listed too,
+    // so on a machine with a webcam of its own there is nothing to check.
+    const CtlRun run = start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE),
+                             {QStringLiteral("list"), QStringLiteral("--simulate=/nonexistent/camera.json")});
+    if (run.exit == 0 && !run.out.isEmpty())
+        GTEST_SKIP() << "skipped: this machine has a camera of its own";
+    EXPECT_EQ(run.exit, 0);
+    EXPECT_TRUE(run.out.isEmpty()) << "no header over an empty list";
+    EXPECT_TRUE(run.err.contains(QLatin1String("no camera found"))) << run.err.toStdString();
+
+    const CtlRun json = start(QStringLiteral(CORVANE_DRIVEN_CTL_EXECUTABLE),
+                              {QStringLiteral("list"), QStringLiteral("--json"), QStringLiteral("--simulate=/nonexistent/camera.json")});
+    EXPECT_EQ(json.exit, 0);
+    EXPECT_TRUE(json.json()[QStringLiteral("cameras")].toArray().isEmpty());
+    EXPECT_TRUE(json.err.contains(QLatin1String("no camera found")));
+}
+
+TEST_F(CorvanectlTest, VersionIsPrinted)
+{
+    const CtlRun run = ctl({QStringLiteral("--version")});
+    EXPECT_EQ(run.exit, 0);
+    EXPECT_TRUE(run.out.startsWith(QLatin1String("corvanectl "))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.trimmed().section(u' ', 1).contains(u'.')) << "no version number";
+}
+
+// The troublesome camera: its automatic white balance and focus switches refuse GET_CUR. What it
+// never gave is unknown, not off, and not saved.
+TEST_F(CorvanectlTest, ValuesTheCameraNeverGaveAreUnknown)
+{
+    const QString model = QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/troublesome/troublesome-webcam.json");
+    const CtlRun text = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("Troublesome"), model,
+                          QStringLiteral("whiteBalanceAuto"), QStringLiteral("focusAuto"), QStringLiteral("brightness")});
+    ASSERT_EQ(text.exit, 0) << text.err.toStdString();
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines[i].section(u'\t', 1, 1), QStringLiteral("unknown")) << lines[i].toStdString();
+    EXPECT_EQ(lines[2].section(u'\t', 1, 1), QStringLiteral("128")) << lines[2].toStdString();
+
+    const CtlRun json = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("Troublesome"), model,
+                          QStringLiteral("--json")});
+    ASSERT_EQ(json.exit, 0);
+    EXPECT_TRUE(setting(json.json(), QStringLiteral("focusAuto"))[QStringLiteral("value")].isNull());
+    EXPECT_FALSE(setting(json.json(), QStringLiteral("brightness"))[QStringLiteral("value")].isNull());
+
+    const CtlRun save = ctl({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("odd"), QStringLiteral("-c"),
+                          QStringLiteral("Troublesome"), model});
+    ASSERT_EQ(save.exit, 0) << save.err.toStdString();
+    const CtlRun show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("odd"), QStringLiteral("--json")});
+    const QJsonArray unknown = show.json()[QStringLiteral("settings")].toObject()[QStringLiteral("unknown")].toArray();
+    EXPECT_EQ(unknown, (QJsonArray{QStringLiteral("whiteBalanceAuto"), QStringLiteral("focusAuto")}));
+    const CtlRun shown = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("odd")});
+    EXPECT_TRUE(shown.out.contains(QLatin1String("  focusAuto\tunknown\n"))) << shown.out.toStdString();
+}
+
+// A camera that answers slowly: the probe takes seconds, and the shell is told what it waits for.
+TEST_F(CorvanectlTest, ASlowCameraIsAnnouncedWhileItIsRead)
+{
+    QFile source(QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QJsonObject model = QJsonDocument::fromJson(source.readAll()).object();
+    model[QStringLiteral("answerDelayMs")] = 40;
+    model[QStringLiteral("name")] = QStringLiteral("Slow Webcam");
+    model[QStringLiteral("uniqueID")] = QStringLiteral("slow-webcam-1");
+    const QString path = m_dir.filePath(QStringLiteral("slow.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(model).toJson());
+    file.close();
+
+    for (const char* command : {"get", "set"}) {
+        QStringList arguments{QString::fromLatin1(command), QStringLiteral("-c"), QStringLiteral("Slow"),
+                              QStringLiteral("--simulate=") + path};
+        arguments << (qstrcmp(command, "get") == 0 ? QStringLiteral("brightness") : QStringLiteral("brightness=3"));
+        const CtlRun run = ctl(arguments);
+        ASSERT_EQ(run.exit, 0) << command << ": " << run.err.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("Reading camera…\n")) << command;
+    }
+}
+
 TEST_F(CorvanectlTest, ProfilesRoundTripThroughTheStore)
 {
     const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
@@ -255,7 +342,8 @@ TEST_F(CorvanectlTest, ProfilesRoundTripThroughTheStore)
     const CtlRun show = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("my desk"), QStringLiteral("--json")});
     ASSERT_EQ(show.exit, 0);
     const QJsonObject settings = show.json()[QStringLiteral("settings")].toObject();
-    EXPECT_EQ(settings[QStringLiteral("exposureMode")].toInt(), 2);
+    // By name, as everywhere else corvanectl shows the mode.
+    EXPECT_EQ(settings[QStringLiteral("exposureMode")].toString(), QStringLiteral("auto"));
     EXPECT_EQ(settings[QStringLiteral("exposureTime")].toDouble(), 333);
     EXPECT_EQ(settings[QStringLiteral("focus")].toDouble(), 512);
 

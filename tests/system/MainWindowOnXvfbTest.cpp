@@ -70,16 +70,9 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
 
     ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
-    ASSERT_TRUE(app.geometry(QStringLiteral("noCameraPlaceholder")).isValid());
-    const QImage before = display.screenshot(shots.filePath(QStringLiteral("placeholder.png")));
-    ASSERT_FALSE(before.isNull()) << "import could not take a screenshot";
-    const QRect area = app.geometry(QStringLiteral("previewArea"));
-    ASSERT_TRUE(area.isValid());
-    const PictureStats placeholder = measure(before.copy(area));
-    EXPECT_GT(placeholder.placeholderShare, 0.8) << placeholder;
-
-    ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
+    // The only camera is chosen at start: its picture comes without the user picking it.
     ASSERT_TRUE(app.waitForFrames(15)) << app.standardError().toStdString();
+    ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
 
     // The window grows for the settings tabs (and may move to stay on the screen).
     const QRect liveArea = app.geometry(QStringLiteral("previewArea"));

@@ -1,4 +1,5 @@
 #include "views/AdvancedView.h"
+#include "views/ValueField.h"
 #include "views/BasicSettings.h"
 
 #include "OpenedCamera.h"
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include <functional>
+#include <vector>
 
 using namespace TestCameras;
 
@@ -136,6 +138,59 @@ TEST_F(AdvancedPanels, ShowsTheFourPanelsInOrderWithTheirSegments)
     EXPECT_EQ(backlight->size(), viewtest::framedSize(backlight, {300, 20}));
     EXPECT_EQ(backlight->button(0)->text(), "Off");
     EXPECT_EQ(backlight->button(1)->text(), "On");
+}
+
+// A segment the camera's range leaves out is not offered (it would only snap back when picked).
+struct SegmentRangeCase {
+    const char* name;
+    int minimum, maximum;
+    std::vector<bool> offered;
+};
+
+void PrintTo(const SegmentRangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PowerLineSegments : public AdvancedPanels, public ::testing::WithParamInterface<SegmentRangeCase> {};
+
+TEST_P(PowerLineSegments, OnlyTheCamerasRangeIsOffered)
+{
+    const auto& c = GetParam();
+    open([&c](QJsonObject& m) {
+        setMember(m, "powerLineFrequency", "minimum", c.minimum);
+        setMember(m, "powerLineFrequency", "maximum", c.maximum);
+        setMember(m, "powerLineFrequency", "current", c.minimum);
+    });
+    auto* segments = find().segments("Powerline Frequency");
+    for (int i = 0; i < segments->count(); ++i) {
+        EXPECT_EQ(segments->button(i)->isEnabled(), c.offered[static_cast<size_t>(i)]) << "segment " << i;
+        EXPECT_EQ(segments->button(i)->toolTip().isEmpty(), c.offered[static_cast<size_t>(i)]) << "segment " << i;
+    }
+    // A click on a segment not offered sends nothing.
+    for (int i = 0; i < segments->count(); ++i) {
+        if (!c.offered[static_cast<size_t>(i)])
+            QTest::mouseClick(segments->button(i), Qt::LeftButton);
+    }
+    viewtest::settle();
+    EXPECT_TRUE(setsTo(*opened.camera, "powerLineFrequency").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PowerLineSegments,
+                         ::testing::Values(SegmentRangeCase{"noAuto", 0, 2, {true, true, true, false}},
+                                           SegmentRangeCase{"everyChoice", 0, 3, {true, true, true, true}},
+                                           SegmentRangeCase{"fiftyAndSixtyOnly", 1, 2, {false, true, true, false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdvancedPanels, UnknownFocusSwitchAndZoomAreShownAsUnknown)
+{
+    open([](QJsonObject& m) {
+        setMember(m, "focusAuto", "trouble", QJsonObject{{"failsGetCur", true}});
+        setMember(m, "zoomAbsolute", "trouble", QJsonObject{{"failsGetCur", true}});
+    });
+    EXPECT_EQ(find().autoSwitch("Focus")->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(find().slider("Zoom:")->valueField()->text(), QStringLiteral("—"));
+    EXPECT_EQ(find().slider("Pan:")->valueField()->text(), QStringLiteral("0°"));
 }
 
 TEST_F(AdvancedPanels, EverySliderShowsItsOwnSetting)

@@ -8,6 +8,8 @@
 #include "views/AlertPresenter.h"
 #include "views/AppDelegate.h"
 #include "views/ContentView.h"
+#include "views/SettingsScrollArea.h"
+#include "views/SettingsView.h"
 
 #include <gtest/gtest.h>
 
@@ -288,22 +290,75 @@ TEST_F(AppDelegateTest, WindowThatGrowsForTheSettingsTabsStaysOnTheScreen)
 {
     auto camera = SimulatedCamera::fromModelFile(SimulatedCamera::defaultModelFiles().value(0));
     ASSERT_TRUE(camera.hasValue());
-    discovery.plug(camera.value());
-    manager = std::make_unique<DevicesManager>(discovery, *settings);
     auto delegate = launch();
     QMainWindow* window = delegate->window();
     const QRect screen = window->screen()->availableGeometry();
     const int heightBefore = window->height();
 
-    manager->setSelectedDevice(manager->devices.get().value(0));
+    // The camera appears and is chosen: the settings tabs come.
+    discovery.plug(camera.value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->height() > heightBefore; }, 5000));
-    QCoreApplication::processEvents();
+    // The settings are fitted to the screen once more when laid out.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 
-    // Fully on the screen, or, when taller than the screen, lifted to its top edge.
+    // Fully on the screen: the window grows no taller than the screen; the settings scroll.
     const QRect frame = window->frameGeometry();
-    EXPECT_TRUE(frame.bottom() <= screen.bottom() || frame.top() == screen.top())
-        << "frame y " << frame.y() << " h " << frame.height() << ", screen y " << screen.y() << " h " << screen.height();
+    EXPECT_LE(frame.bottom(), screen.bottom())
+        << "frame y " << frame.y() << " h " << frame.height() << ", screen y " << screen.y() << " h " << screen.height()
+        << ", its minimum " << window->minimumSizeHint().height() << ", the settings' limit "
+        << delegate->contentView()->settingsView()->scrollArea()->heightLimit() << " of "
+        << delegate->contentView()->settingsView()->scrollArea()->contentHeight() << ", the content "
+        << delegate->contentView()->height() << " (hint " << delegate->contentView()->sizeHint().height() << ")";
     EXPECT_GE(frame.top(), screen.top());
+}
+
+QAction* menuItem(QMainWindow* window, const char* menuTitle, const char* itemText)
+{
+    for (QAction* menu : window->menuBar()->actions()) {
+        if (menu->text().remove(u'&') != QLatin1String(menuTitle) || !menu->menu())
+            continue;
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text().remove(u'&') == QString::fromUtf8(itemText))
+                return item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AppDelegateTest, PreferencesAreInTheEditMenuAndOpenTheirTab)
+{
+    auto delegate = launch();
+    QAction* preferences = menuItem(delegate->window(), "Edit", "Preferences…");
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences, delegate->preferencesAction());
+    EXPECT_EQ(preferences->shortcut(), QKeySequence(QKeySequence::Preferences));
+    EXPECT_FALSE(preferences->isEnabled()) << "no camera, no settings tabs to open";
+
+    auto camera = SimulatedCamera::fromModelFile(SimulatedCamera::defaultModelFiles().value(0));
+    ASSERT_TRUE(camera.hasValue());
+    discovery.plug(camera.value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->contentView()->settingsView() != nullptr; }, 5000));
+    EXPECT_TRUE(preferences->isEnabled());
+    EXPECT_EQ(delegate->contentView()->settingsView()->currentView(), 1);
+
+    preferences->trigger();
+    EXPECT_EQ(delegate->contentView()->settingsView()->currentView(), 3);
+}
+
+TEST_F(AppDelegateTest, AboutTellsVersionLicenceAndWhereToReadMore)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("9.8.7"));
+    auto delegate = launch();
+    QAction* about = menuItem(delegate->window(), "Help", "About Corvane");
+    ASSERT_NE(about, nullptr);
+
+    about->trigger();
+    ASSERT_EQ(presented.alerts, 1);
+    EXPECT_TRUE(presented.text.contains(QLatin1String("9.8.7"))) << presented.text.toStdString();
+    EXPECT_TRUE(presented.text.contains(QLatin1String("MIT licence")));
+    EXPECT_TRUE(presented.text.contains(QLatin1String("<a href=")));
+    QCoreApplication::setApplicationVersion(QString());
 }
 
 TEST_F(AppDelegateTest, SecondLaunchRestoresTheFrameLeftByTheFirst)

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QTest>
+
+#include "support/EventLoop.h"
+#include "views/ValueField.h"
 
 #include <functional>
 #include <optional>
@@ -197,6 +201,78 @@ TEST_F(BasicPanels, DraggingSendsPositionsInOrderAndEndsWhereTheSliderWasLeft)
         EXPECT_GT(sent[i].value, sent[i - 1].value);
     EXPECT_EQ(sent.back().value, 20);
     EXPECT_EQ(opened.controller().brightness.get()->value(), 20.0f);
+}
+
+// Arrow keys on a slow camera: an answer for an earlier step arrives while later steps wait; the
+// next key press goes on from where the user was, and the camera ends at the value reached.
+TEST_F(BasicPanels, KeyStepsOnASlowCameraEndWhereTheUserStopped)
+{
+    open([](QJsonObject& m) { setMember(m, "brightness", "current", 128); });
+    const Address brightness = address("brightness");
+    opened.camera->injectFault(SimulatedCamera::Fault::Delay, 0x01, brightness.unit, brightness.selector,
+                               std::chrono::milliseconds(300));
+    auto* slider = find().slider("Brightness:");
+    slider->setFocus();
+
+    QTest::keyClick(slider, Qt::Key_Right); // 129, on the wire
+    ASSERT_TRUE(eventloop::waitUntil([&] { return opened.camera->requestsInFlight() > 0; }));
+    QTest::keyClick(slider, Qt::Key_Right); // 130, waiting behind it
+    // The answer for 129 comes back and the panels redraw while 130 is still on its way.
+    ASSERT_TRUE(eventloop::waitUntil([&] { return opened.controller().brightness.get()->value() == 129.0f; }));
+    eventloop::settle();
+    EXPECT_EQ(slider->value(), 130) << "the refresh moved the handle back to an earlier answer";
+    QTest::keyClick(slider, Qt::Key_Right);
+    viewtest::settle();
+
+    EXPECT_EQ(opened.controller().brightness.get()->value(), 131.0f);
+    EXPECT_EQ(slider->value(), 131);
+    EXPECT_EQ(setsTo(*opened.camera, "brightness").back().value, 131);
+}
+
+TEST_F(BasicPanels, TypingAValueSendsItOnce)
+{
+    open();
+    auto* slider = find().slider("Brightness:");
+    ValueField* field = slider->valueField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("128"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "300");
+    QTest::keyClick(field, Qt::Key_Return);
+    viewtest::settle();
+
+    const auto sent = setsTo(*opened.camera, "brightness");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value, 255) << "clamped to the camera's range";
+    EXPECT_EQ(field->text(), QStringLiteral("255"));
+}
+
+// The troublesome kind of camera: GET_CUR of some controls fails, so their values are unknown.
+TEST_F(BasicPanels, ValuesTheCameraNeverGaveAreShownAsUnknown)
+{
+    open([](QJsonObject& m) {
+        whiteBalanceOff(m);
+        setMember(m, "sharpness", "trouble", QJsonObject{{"failsGetCur", true}});
+        setMember(m, "whiteBalanceAuto", "trouble", QJsonObject{{"failsGetCur", true}});
+    });
+    const PanelFinder panels = find();
+    ASSERT_FALSE(opened.controller().sharpness.get()->control->hasKnownValue);
+
+    auto* sharpness = panels.slider("Sharpness:");
+    EXPECT_FALSE(sharpness->hasKnownValue());
+    EXPECT_EQ(sharpness->valueField()->text(), QStringLiteral("—"));
+    EXPECT_TRUE(panels.slider("Contrast:")->hasKnownValue());
+    EXPECT_EQ(panels.autoSwitch("White Balance")->checkState(), Qt::PartiallyChecked);
+
+    // From the unknown state a click turns the switch on, as the user sees it.
+    QTest::mouseClick(panels.autoSwitch("White Balance"), Qt::LeftButton);
+    viewtest::settle();
+    const auto sent = setsTo(*opened.camera, "whiteBalanceAuto");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value, 1);
+    EXPECT_EQ(panels.autoSwitch("White Balance")->checkState(), Qt::Checked);
+    EXPECT_TRUE(setsTo(*opened.camera, "sharpness").empty()) << "an unknown value was sent";
 }
 
 TEST_F(BasicPanels, RefusedValueSpringsBack)

@@ -80,7 +80,13 @@ protected:
 
     bool showsPlaceholder() const
     {
-        return view->placeholder()->isVisible() && !view->placeholder()->pixmap().isNull() && view->cameraPreview() == nullptr;
+        return view->placeholder()->isVisible() && view->cameraPreview() == nullptr;
+    }
+    // With no camera attached at all the placeholder says what to check, instead of a picture.
+    bool saysNoCamera() const
+    {
+        return showsPlaceholder() && view->placeholder()->text() == ContentView::noCameraText()
+            && view->placeholder()->pixmap().isNull();
     }
 
     QTemporaryDir dir;
@@ -97,7 +103,8 @@ TEST_F(ContentViewTest, WithoutCamerasShowsThePlaceholderAndTheProfileSelectorOn
 
     EXPECT_EQ(view->cameraPicker()->count(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
-    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_TRUE(saysNoCamera());
+    EXPECT_TRUE(view->placeholder()->text().contains(QLatin1String("video group")));
     EXPECT_EQ(view->previewArea()->size(), QSize(400, 225));
     EXPECT_EQ(view->placeholder()->palette().color(QPalette::Window), ContentView::placeholderColor());
     EXPECT_EQ(view->settingsView(), nullptr);
@@ -112,7 +119,10 @@ TEST_F(ContentViewTest, ChoosingACameraShowsItsPictureAndSettingsAndRemembersIt)
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
     EXPECT_EQ(pickerEntries(*view), (QStringList{a->name(), b->name()}));
-    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1) << "nothing is selected at first";
+    // The first camera is shown at once; choosing it was not the user's, so it is not remembered.
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_FALSE(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")).has_value());
 
     pick(1);
 
@@ -149,20 +159,27 @@ TEST_F(ContentViewTest, SwitchingCamerasKeepsThePreviewAndTheSettingsArea)
     EXPECT_EQ(preview->internalView()->captureDevice->uniqueID, QStringLiteral("cam-b"));
 }
 
-TEST_F(ContentViewTest, PluggingACameraAppendsItAndLeavesTheSelectionAlone)
+TEST_F(ContentViewTest, APluggedCameraIsChosenOnlyWhenNoneIs)
 {
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     auto c = camera(QStringLiteral("cam-c"));
-    showView({a});
+    showView();
+    EXPECT_TRUE(saysNoCamera());
 
-    // With nothing selected: refilling the picker must not pick the new entry.
+    // The first camera to appear is shown at once.
+    discovery.plug(a);
+    viewtest::settle();
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
+    EXPECT_NE(view->cameraPreview(), nullptr);
+    EXPECT_NE(view->settingsView(), nullptr);
+
+    // Another one joins the list and leaves the choice alone.
     discovery.plug(b);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 2);
-    EXPECT_EQ(manager->selectedDevice(), nullptr);
-    EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
-    EXPECT_TRUE(showsPlaceholder());
+    EXPECT_EQ(manager->selectedDevice()->avDevice->uniqueID, QStringLiteral("cam-a"));
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
 
     pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
@@ -180,31 +197,31 @@ TEST_F(ContentViewTest, UnpluggingTheSelectedCameraBringsBackThePlaceholderAndRe
     auto a = camera(QStringLiteral("cam-a"));
     auto b = camera(QStringLiteral("cam-b"));
     showView({a, b});
-    pick(0);
+    pick(1);
     const QPointer<CameraPreview> preview = view->cameraPreview();
     const QPointer<SettingsView> settingsArea = view->settingsView();
 
     // An unselected camera leaving changes the list only.
-    discovery.unplug(b);
+    discovery.unplug(a);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 1);
     EXPECT_EQ(view->cameraPreview(), preview.data());
 
-    discovery.unplug(a);
+    discovery.unplug(b);
     viewtest::settle();
     EXPECT_EQ(pickerEntries(*view).size(), 0);
     EXPECT_EQ(view->cameraPicker()->currentIndex(), -1);
     EXPECT_TRUE(preview.isNull()) << "the preview is released";
     EXPECT_TRUE(settingsArea.isNull());
     EXPECT_EQ(view->settingsView(), nullptr);
-    EXPECT_TRUE(showsPlaceholder());
-    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-a"))
+    EXPECT_TRUE(saysNoCamera());
+    EXPECT_EQ(DefaultsStore::standard().stringForKey(QStringLiteral("lastDevice")), QStringLiteral("cam-b"))
         << "an unplugged camera stays the remembered one";
 
-    // Chosen again, it starts afresh.
-    discovery.plug(a);
+    // Back again, it is chosen again and starts afresh.
+    discovery.plug(b);
     viewtest::settle();
-    pick(0);
+    EXPECT_EQ(view->cameraPicker()->currentIndex(), 0);
     EXPECT_NE(view->cameraPreview(), nullptr);
     EXPECT_NE(view->settingsView(), nullptr);
 }
@@ -268,7 +285,7 @@ TEST_P(ContentViewStoreFailureTest, TellsOnceThatSettingsCannotBeSaved)
     } else {
         DefaultsStore::useFile(unwritable::pathBelowAFile(blocked));
     }
-    view->cameraPicker()->setCurrentIndex(0); // stores "lastDevice"
+    view->cameraPicker()->setCurrentIndex(1); // the user's choice stores "lastDevice"
     viewtest::settle();
 
     ASSERT_TRUE(view->storeFailureNotice()->isVisible());

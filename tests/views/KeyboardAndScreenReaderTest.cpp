@@ -148,7 +148,7 @@ const TabCase tabCases[] = {
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
     {"Preferences", 2,
-     {"Camera", "Settings", "Camera profile", "Open at login", "Keep running in the background", "Read Settings",
+     {"Camera", "Settings", "Open at login", "Keep running in the background", "Camera profile", "Read Settings",
       "Push Settings", "Profile"}},
 };
 

@@ -6,6 +6,7 @@
 #include "views/SettingsView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
 #include <QMainWindow>
@@ -74,7 +75,10 @@ QStringList layoutFaults(QWidget* window)
                           .arg(needed.width())
                           .arg(needed.height());
         const QWidget* parent = widget->parentWidget();
-        if (parent && !parent->rect().contains(widget->geometry()))
+        // What a scroll area shows may be taller than its viewport: it scrolls.
+        const auto* scrollArea = parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        const bool scrolled = scrollArea && scrollArea->viewport() == parent;
+        if (parent && !scrolled && !parent->rect().contains(widget->geometry()))
             faults << QStringLiteral("%1 at (%2,%3 %4x%5) is cut off by its parent of %6x%7")
                           .arg(describe(widget))
                           .arg(widget->x())

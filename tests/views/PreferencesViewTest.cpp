@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 namespace {
@@ -33,18 +34,26 @@ QStringList items(QComboBox* picker)
     return texts;
 }
 
-TEST_F(PreferencesViewTest, NothingStoredShowsOffAndDisabledInThreeSections)
+TEST_F(PreferencesViewTest, NothingStoredShowsOffAndDisabledInItsSections)
 {
     show();
-    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Read Settings", "Push Settings"}));
+    // Without a selected camera its group has a general title.
+    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Camera", "Read Settings", "Push Settings"}));
     EXPECT_EQ(view->openAtLoginSwitch()->text(), "Open at login");
     EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
-    const QStringList expected{"Disabled", "Every 0.5 Seconds", "Every 1 Second", "Every 2 Second"};
+    const QStringList expected{"Disabled", "Every 0.5 Seconds", "Every 1 Second", "Every 2 Seconds"};
     for (auto* picker : {view->readRatePicker(), view->writeRatePicker()}) {
         EXPECT_EQ(items(picker), expected);
         EXPECT_EQ(picker->currentText(), "Disabled");
         EXPECT_TRUE(picker->isEnabled());
+        // One line under each picker says what it does.
+        auto* explanation = picker->parentWidget()->findChild<QLabel*>(QStringLiteral("explanation"));
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_TRUE(explanation->isVisible());
+        EXPECT_FALSE(explanation->text().isEmpty());
     }
+    EXPECT_NE(view->readRatePicker()->parentWidget()->findChild<QLabel*>(QStringLiteral("explanation"))->text(),
+              view->writeRatePicker()->parentWidget()->findChild<QLabel*>(QStringLiteral("explanation"))->text());
 }
 
 struct RateChoice {
@@ -102,7 +111,8 @@ TEST_F(PreferencesViewTest, ShowsStoredValuesAndChangesMadeElsewhere)
     settings->openAtLogin.set(false);
     viewtest::settle();
 
-    EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Second");
+    // Only the text was mended; the stored value is 2 as before.
+    EXPECT_EQ(view->writeRatePicker()->currentText(), "Every 2 Seconds");
     EXPECT_FALSE(view->openAtLoginSwitch()->isChecked());
 }
 
@@ -183,9 +193,12 @@ TEST_F(CameraProfilePickerTest, ShowsAndStoresTheSelectedCamerasChoice)
     EXPECT_EQ(items(picker), (QStringList{"None", "Camera Default", "desk", "night"}));
     EXPECT_EQ(picker->currentText(), "None");
     EXPECT_TRUE(picker->isEnabled());
-    // The tab keeps its three sections; the picker shares the switch's row.
-    EXPECT_EQ(viewtest::groupTitles(view.get()), (QStringList{"Application", "Read Settings", "Push Settings"}));
-    EXPECT_EQ(picker->parentWidget(), view->openAtLoginSwitch()->parentWidget());
+    // A setting of the camera, in a group named after it, not among the application's.
+    const QString cameraName = device(QStringLiteral("cam-a"))->name;
+    EXPECT_EQ(viewtest::groupTitles(view.get()),
+              (QStringList{"Application", cameraName, "Read Settings", "Push Settings"}));
+    EXPECT_EQ(picker->parentWidget(), view->cameraGroup());
+    EXPECT_NE(picker->parentWidget(), view->openAtLoginSwitch()->parentWidget());
 
     picker->setCurrentIndex(3);
     emit picker->activated(3);

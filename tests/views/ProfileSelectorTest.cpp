@@ -1,5 +1,7 @@
 #include "views/ProfileSelector.h"
 
+#include "settings/CameraProfileAssignments.h"
+
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
 
@@ -10,6 +12,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 using namespace TestCameras;
 
@@ -92,6 +96,10 @@ TEST_F(ProfileSelectorTest, LaysOutButtonsPickerAndSheet)
 
     auto* sheet = selector->sheet();
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // A question, not a window to keep: no minimise or maximise button.
+    EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(sheet->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(sheet->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_NE(viewtest::findByText<QLabel>(sheet, "Please set a name for the new profile"), nullptr);
     EXPECT_EQ(selector->nameField()->placeholderText(), "Profile Name");
     EXPECT_NE(viewtest::findByText<QPushButton>(sheet, "Save"), nullptr);
@@ -110,7 +118,7 @@ TEST_F(ProfileSelectorTest, FirstDisplayShowsNoChoiceAndApplyDoesNothing)
     EXPECT_FALSE(button(selector.get(), "Update Profile")->isEnabled());
     EXPECT_FALSE(button(selector.get(), "Delete Profile")->isEnabled());
 
-    press("Apply");
+    EXPECT_FALSE(button(selector.get(), "Apply")->isEnabled()) << "nothing chosen to apply";
     EXPECT_TRUE(cameras[0]->requestLog().empty());
 }
 
@@ -118,7 +126,7 @@ struct EnablingCase {
     const char* name;
     const char* camera; // nullptr: none selected
     int row;            // -1: no choice, 0: "Camera Default", 2: a saved profile
-    bool group, save, update, remove;
+    bool group, save, update, remove, apply;
 };
 
 void PrintTo(const EnablingCase& c, std::ostream* os)
@@ -146,18 +154,18 @@ TEST_P(ProfileSelectorEnabling, FollowsCameraAccessAndChoice)
     EXPECT_EQ(button(selector.get(), "Save Profile")->isEnabled(), c.save);
     EXPECT_EQ(button(selector.get(), "Update Profile")->isEnabled(), c.update);
     EXPECT_EQ(button(selector.get(), "Delete Profile")->isEnabled(), c.remove);
-    EXPECT_EQ(button(selector.get(), "Apply")->isEnabled(), c.group);
+    EXPECT_EQ(button(selector.get(), "Apply")->isEnabled(), c.apply);
     EXPECT_EQ(selector->picker()->isEnabled(), c.group);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProfileSelectorEnabling,
-    ::testing::Values(EnablingCase{"noCameraNoChoice", nullptr, -1, false, false, false, false},
-                      EnablingCase{"noCameraSavedProfile", nullptr, 2, false, false, false, false},
-                      EnablingCase{"noUVCSavedProfile", "plain-b", 2, false, false, false, false},
-                      EnablingCase{"uvcNoChoice", "uvc-a", -1, true, true, false, false},
-                      EnablingCase{"uvcCameraDefault", "uvc-a", 0, true, true, false, false},
-                      EnablingCase{"uvcSavedProfile", "uvc-a", 2, true, true, true, true}),
+    ::testing::Values(EnablingCase{"noCameraNoChoice", nullptr, -1, false, false, false, false, false},
+                      EnablingCase{"noCameraSavedProfile", nullptr, 2, false, false, false, false, false},
+                      EnablingCase{"noUVCSavedProfile", "plain-b", 2, false, false, false, false, false},
+                      EnablingCase{"uvcNoChoice", "uvc-a", -1, true, true, false, false, false},
+                      EnablingCase{"uvcCameraDefault", "uvc-a", 0, true, true, false, false, true},
+                      EnablingCase{"uvcSavedProfile", "uvc-a", 2, true, true, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileSelectorTest, CameraDefaultAndApplyResetsEveryControlAndRedrawsThePanels)
@@ -217,7 +225,7 @@ TEST_F(ProfileSelectorTest, SavingWithAnEmptyNameAddsAProfileAndClearsTheField)
     EXPECT_FALSE(selector->sheet()->isVisible());
     EXPECT_EQ(storedNames(), (QStringList{"First", ""}));
     EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "First", ""}));
-    EXPECT_EQ(selector->picker()->currentIndex(), -1) << "a new profile is not chosen";
+    EXPECT_EQ(selector->picker()->currentIndex(), 3) << "the profile just saved is the one in use";
 
     press("Save Profile");
     EXPECT_TRUE(selector->nameField()->text().isEmpty());
@@ -232,10 +240,9 @@ TEST_F(ProfileSelectorTest, SavedProfileHoldsTheCamerasCurrentSettings)
 
     press("Save Profile");
     QTest::keyClicks(selector->nameField(), "Bright");
-    QTest::keyClick(selector->nameField(), Qt::Key_Return); // does nothing on its own
-    EXPECT_TRUE(selector->sheet()->isVisible());
-    EXPECT_TRUE(storedNames().isEmpty());
-    press("Save", selector->sheet());
+    QTest::keyClick(selector->nameField(), Qt::Key_Return); // "Save" is the sheet's default button
+    viewtest::settle();
+    EXPECT_FALSE(selector->sheet()->isVisible());
 
     ASSERT_EQ(storedNames(), (QStringList{"Bright"}));
     const auto& stored = profileManager->profiles.get().front();
@@ -388,8 +395,134 @@ TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
     profileManager->addProfile(QStringLiteral("Later"), settingsWithBrightness(6));
     viewtest::settle();
 
-    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep", "Later"}));
+    // "Keep" holds another brightness than the camera's: the choice shows as modified.
+    EXPECT_EQ(pickerTexts(), (QStringList{"Camera Default", "", "Keep (modified)", "Later"}));
     EXPECT_EQ(selector->picker()->currentIndex(), 2);
+}
+
+// The picker says which profile is in use, and "(modified)" once a value differs from it.
+struct InUseCase {
+    const char* name;
+    const char* ownProfile; // the camera's own profile ("" none), in use when it is selected
+    std::function<void(ProfileSelectorTest&)> act;
+    QString shown;          // the picker's current text afterwards ("" nothing chosen)
+    bool modified;
+    bool applyEnabled;
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileSelectorInUse : public ProfileSelectorTest, public ::testing::WithParamInterface<InUseCase> {
+public:
+    void setBrightness(float value)
+    {
+        auto brightness = controller().brightness.get();
+        brightness->setValue(value);
+        controller().brightness.set(brightness);
+        viewtest::settle();
+    }
+    void saveAs(const char* name)
+    {
+        press("Save Profile");
+        QTest::keyClicks(selector->nameField(), QString::fromLatin1(name));
+        QTest::keyClick(selector->nameField(), Qt::Key_Return);
+        viewtest::settle();
+    }
+    void pick(int row) { choose(row); }
+    void apply() { press("Apply"); }
+};
+
+TEST_P(ProfileSelectorInUse, ShowsTheProfileInUse)
+{
+    const auto& c = GetParam();
+    start();
+    profileManager->addProfile(QStringLiteral("Dim"), settingsWithBrightness(40));
+    CameraProfileAssignments assignments(*store);
+    if (*c.ownProfile) {
+        const QString own = QString::fromLatin1(c.ownProfile);
+        assignments.setChoice(QStringLiteral("uvc-a"), own == QLatin1String("Camera Default")
+                                                           ? CameraProfileChoice::cameraDefault()
+                                                           : CameraProfileChoice::profile(own));
+    }
+    manager->setSelectedDevice(nullptr);
+    selector = std::make_unique<ProfileSelector>(*manager, *profileManager);
+    selector->setAssignments(&assignments);
+    selector->show();
+    select(QStringLiteral("uvc-a")); // as the camera appears, having got its own profile
+    viewtest::settle();
+
+    c.act(*this);
+
+    EXPECT_EQ(selector->picker()->currentIndex() < 0 ? QString() : selector->picker()->currentText(), c.shown);
+    EXPECT_EQ(selector->isModified(), c.modified);
+    EXPECT_EQ(button(selector.get(), "Apply")->isEnabled(), c.applyEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ProfileSelectorInUse,
+    ::testing::Values(
+        InUseCase{"nothingChosen", "", [](ProfileSelectorTest&) {}, "", false, false},
+        InUseCase{"ownProfileAtStartMatching", "Dim",
+                  [](ProfileSelectorTest& t) { static_cast<ProfileSelectorInUse&>(t).setBrightness(40); }, "Dim", false,
+                  true},
+        InUseCase{"ownProfileAtStartDiffering", "Dim", [](ProfileSelectorTest&) {}, "Dim (modified)", true, true},
+        InUseCase{"ownCameraDefault", "Camera Default", [](ProfileSelectorTest&) {}, "Camera Default", false, true},
+        InUseCase{"saved", "",
+                  [](ProfileSelectorTest& t) { static_cast<ProfileSelectorInUse&>(t).saveAs("Mine"); }, "Mine", false,
+                  true},
+        InUseCase{"savedThenChanged", "",
+                  [](ProfileSelectorTest& t) {
+                      auto& s = static_cast<ProfileSelectorInUse&>(t);
+                      s.saveAs("Mine");
+                      s.setBrightness(3);
+                  },
+                  "Mine (modified)", true, true},
+        InUseCase{"applied", "",
+                  [](ProfileSelectorTest& t) {
+                      auto& s = static_cast<ProfileSelectorInUse&>(t);
+                      s.pick(2);
+                      s.apply();
+                  },
+                  "Dim", false, true},
+        InUseCase{"appliedThenChangedBack", "",
+                  [](ProfileSelectorTest& t) {
+                      auto& s = static_cast<ProfileSelectorInUse&>(t);
+                      s.pick(2);
+                      s.apply();
+                      s.setBrightness(90);
+                  },
+                  "Dim (modified)", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value the camera never gave is left out of a saved profile, and applying that profile leaves
+// the control as it is.
+TEST_F(ProfileSelectorTest, AValueNeverReadIsNotSavedAndNotApplied)
+{
+    QJsonObject model = TestCameras::hdModel(QStringLiteral("uvc-t"));
+    TestCameras::setMember(model, "sharpness", "trouble", QJsonObject{{"failsGetCur", true}});
+    TestCameras::setMember(model, "whiteBalanceAuto", "trouble", QJsonObject{{"failsGetCur", true}});
+    auto camera = TestCameras::make(model);
+    ASSERT_TRUE(camera);
+    discovery.add(camera->platformDevice());
+    show("uvc-t");
+
+    press("Save Profile");
+    QTest::keyClicks(selector->nameField(), "Partial");
+    press("Save", selector->sheet());
+    ASSERT_EQ(storedNames(), (QStringList{"Partial"}));
+    const DeviceSettings stored = *profileManager->profiles.get().front().settings;
+    EXPECT_EQ(stored.unknown, (QStringList{"sharpness", "whiteBalanceAuto"}));
+    EXPECT_TRUE(stored.isKnown(QLatin1StringView("brightness")));
+
+    camera->clearLog();
+    choose(2);
+    press("Apply");
+    EXPECT_TRUE(setsTo(*camera, "sharpness").empty());
+    EXPECT_TRUE(setsTo(*camera, "whiteBalanceAuto").empty());
+    EXPECT_FALSE(sets(*camera).empty()) << "the known values were not applied";
 }
 
 } // namespace
