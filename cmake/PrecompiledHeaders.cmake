@@ -3,9 +3,8 @@
 # below parses them once into a precompiled header of its own (built with that target's own
 # flags and definitions, so the compiler never has to reject it) and its sources start from it.
 # Only targets of several sources are listed: for one source, building the header costs more
-# than it saves. CORVANE_PCH=OFF builds without them (for instance to see that every source
-# includes what it uses).
-option(CORVANE_PCH "Precompiled headers for the Qt-heavy targets" ON)
+# than it saves. CORVANE_PCH=OFF (the top CMakeLists.txt) builds without them, for instance to
+# see that every source includes what it uses.
 
 set(CORVANE_PCH_CORE
   <algorithm> <array> <chrono> <cstdint> <cstring> <functional> <map> <memory> <optional>
