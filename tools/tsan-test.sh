@@ -36,12 +36,4 @@ fi
 status=0
 "${run[@]}" ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^(model|views|simulator|campaign)$' || status=$?
 
-if compgen -G "$reports/*" >/dev/null; then
-  echo "ThreadSanitizer reports:"
-  for report in "$reports"/*; do
-    echo "== $report"
-    cat "$report"
-  done
-  exit 1
-fi
-exit $status
+exec "$root/tools/sanitizer-reports.sh" "$reports" "$status"
