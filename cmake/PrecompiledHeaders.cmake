@@ -1,10 +1,11 @@
-# Precompiled headers for the Qt-heavy targets. Most of a source file's compile time here is
-# spent parsing the same Qt and standard library headers again; each target listed
-# below parses them once into a precompiled header of its own (built with that target's own
-# flags and definitions, so the compiler never has to reject it) and its sources start from it.
-# Only targets of several sources are listed: for one source, building the header costs more
-# than it saves. CORVANE_PCH=OFF (the top CMakeLists.txt) builds without them, for instance to
-# see that every source includes what it uses.
+# Precompiled headers for the Qt-heavy targets. Most of a widget source's compile time is spent
+# parsing the same Qt and standard library headers again; a target named in the top
+# CMakeLists.txt parses them once into a precompiled header of its own (built with that target's
+# own flags and definitions, so the compiler never has to reject it) and its sources start from
+# it. A target pays only when its sources are many and heavy: loading the header costs about
+# half a second per source, and building it several sources' time. CORVANE_PCH=OFF (the top
+# CMakeLists.txt) builds without them, for instance to see that every source includes what it
+# uses.
 
 set(CORVANE_PCH_CORE
   <algorithm> <array> <chrono> <cstdint> <cstring> <functional> <map> <memory> <optional>
