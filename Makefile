@@ -2,9 +2,10 @@
 # missing first (tools/install-deps.sh, as root or through sudo).
 BUILD_DIR ?= build
 SANITIZER_BUILD_DIR ?= build-asan
+TSAN_BUILD_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test test-sanitizers run bench fuzz package clean
+.PHONY: all deps configure build test test-sanitizers test-tsan run bench fuzz package clean
 
 all: build
 
@@ -27,6 +28,10 @@ test: build
 test-sanitizers: deps
 	JOBS=$(JOBS) tools/sanitizer-test.sh $(SANITIZER_BUILD_DIR)
 
+# The tests that drive the cameras' I/O threads under ThreadSanitizer, in a build folder of its own.
+test-tsan: deps
+	JOBS=$(JOBS) tools/tsan-test.sh $(TSAN_BUILD_DIR)
+
 run: build
 	tools/run.sh $(BUILD_DIR)
 
@@ -38,4 +43,4 @@ package: build
 	cmake --build $(BUILD_DIR) --target package
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZER_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZER_BUILD_DIR) $(TSAN_BUILD_DIR)

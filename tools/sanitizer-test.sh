@@ -34,12 +34,4 @@ export QT_XCB_GL_INTEGRATION=none
 status=0
 ctest --test-dir "$out" --output-on-failure -j "$jobs" -E '^(KernelCameraTest|fuzz_.*)$' || status=$?
 
-if compgen -G "$reports/*" >/dev/null; then
-  echo "sanitizer reports:"
-  for report in "$reports"/*; do
-    echo "== $report"
-    cat "$report"
-  done
-  exit 1
-fi
-exit $status
+exec "$root/tools/sanitizer-reports.sh" "$reports" "$status"

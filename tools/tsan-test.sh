@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The tests that drive the cameras' I/O threads (the model, the views, the simulator and the fault
+# campaign's fixed seeds), built with ThreadSanitizer in a build folder of its own (default
+# build-tsan) and run:
+#   tools/tsan-test.sh [BUILD_DIR]        (JOBS overrides the parallelism)
+# Any report fails the run, also one written by a program whose test passed: reports go to
+# BUILD_DIR/tsan-reports. Qt is not built with ThreadSanitizer, so the synchronisation inside its
+# libraries is invisible; tools/tsan.supp names the Qt frames suppressed for that, each with its
+# reason, and nothing of ours.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/build-tsan}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S "$root" -B "$out" -G Ninja -DCORVANE_SANITIZE=thread -DCORVANE_BUILD_BENCH=OFF
+cmake --build "$out" -j "$jobs" --target test_model test_views test_simulator corvane_fault_campaign
+
+reports="$out/tsan-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+# halt_on_error: the first report ends the program, so a test cannot pass over it.
+# second_deadlock_stack: a lock-order report shows where both locks were taken.
+export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:print_suppressions=0:log_path=$reports/tsan"
+# Raster drawing only, as in the other sanitizer build.
+export QT_XCB_GL_INTEGRATION=none
+
+# ThreadSanitizer's runtimes of this compiler generation map their shadow memory at fixed
+# addresses that kernels with more address randomisation (vm.mmap_rnd_bits above 28) may already
+# have used ("unexpected memory mapping"); the tests then run without address randomisation.
+run=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+  run=(setarch "$(uname -m)" -R)
+fi
+
+status=0
+"${run[@]}" ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^(model|views|simulator|campaign)$' || status=$?
+
+exec "$root/tools/sanitizer-reports.sh" "$reports" "$status"
