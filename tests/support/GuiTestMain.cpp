@@ -1,3 +1,5 @@
+#include "support/TestHome.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +8,7 @@
 // test discovery also runs this binary, on machines without a display.
 int main(int argc, char** argv)
 {
+    useTestHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
