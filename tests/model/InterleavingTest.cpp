@@ -200,7 +200,7 @@ TEST_P(ResetWithoutDefault, LeavesTheControlAndNamesIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResetWithoutDefault,
                          ::testing::Values(UnreadDefault{"brightness", "brightness", 100},
-                                           UnreadDefault{"whiteBalanceAuto", "whiteBalanceAuto", 0},
+                                           UnreadDefault{"gain", "gain", 192},
                                            UnreadDefault{"exposureMode", "", 4},
                                            UnreadDefault{"panTiltAbsolute", "pan", 20}),
                          [](const auto& info) { return std::string(info.param.property); });
