@@ -1,3 +1,4 @@
+#include "ModelTestSupport.h"
 #include "support/CameraIoSettle.h"
 #include "support/SettingsFixture.h"
 #include "support/TestCameras.h"
@@ -33,31 +34,31 @@ constexpr uint8_t kSetCur = 0x01;
 constexpr uint8_t kGetCur = 0x81;
 constexpr uint8_t kGetDef = 0x87;
 
+using modeltest::requestsTo;
+using TimedOutRead = modeltest::ControlCase;
+
 std::shared_ptr<CaptureDevice> probed(const std::shared_ptr<SimulatedCamera>& camera)
 {
-    auto device = CaptureDevice::create(camera->platformDevice());
-    EXPECT_TRUE(settleCameraIo());
-    camera->clearLog();
-    return device;
+    return modeltest::opened(camera);
 }
 
-int requestsTo(const SimulatedCamera& camera, uint8_t request, uint8_t unit, uint8_t selector)
-{
-    int n = 0;
-    for (const auto& r : camera.requestLog())
-        n += r.bRequest == request && r.unit() == unit && r.selector() == selector;
-    return n;
-}
-
-struct TimedOutRead {
-    const char* property;
-    uint8_t unit;
-    uint8_t selector;
+// The full test camera, its request `refused` to the property's control stalled once (in the
+// probe), probed.
+struct Probed {
+    std::shared_ptr<SimulatedCamera> camera;
+    std::shared_ptr<CaptureDevice> device;
 };
-
-void PrintTo(const TimedOutRead& c, std::ostream* os)
+Probed probedRefusing(uint8_t refused, const char* property)
 {
-    *os << c.property;
+    auto camera = TestCameras::make(TestCameras::fullModel());
+    EXPECT_TRUE(camera);
+    if (!camera)
+        return {};
+    const auto at = TestCameras::address(QString::fromLatin1(property));
+    camera->stallRequest(refused, at.unit, at.selector, 1);
+    auto device = probed(camera);
+    EXPECT_TRUE(device->controller);
+    return {camera, device};
 }
 
 class ReadTickAfterTimeout : public ::testing::TestWithParam<TimedOutRead> {};
@@ -128,13 +129,10 @@ class ApplyOverUnreadValue : public ::testing::TestWithParam<UnreadApply> {};
 TEST_P(ApplyOverUnreadValue, IsSentAndJudgedByTheCamerasAnswer)
 {
     const UnreadApply c = GetParam();
-    auto camera = TestCameras::make(TestCameras::fullModel());
-    ASSERT_TRUE(camera);
-    const auto at = TestCameras::address(QString::fromLatin1(c.property));
-    camera->stallRequest(kGetCur, at.unit, at.selector, 1);
-    auto device = probed(camera);
-    ASSERT_TRUE(device->controller);
+    const auto [camera, device] = probedRefusing(kGetCur, c.property);
+    ASSERT_TRUE(device && device->controller);
     DeviceController& controller = *device->controller;
+    const auto at = TestCameras::address(QString::fromLatin1(c.property));
     DeviceSettings target = controller.currentSettings();
     c.wanted(target);
     if (c.refuses)
@@ -176,12 +174,8 @@ class ResetWithoutDefault : public ::testing::TestWithParam<UnreadDefault> {};
 TEST_P(ResetWithoutDefault, LeavesTheControlAndNamesIt)
 {
     const UnreadDefault c = GetParam();
-    auto camera = TestCameras::make(TestCameras::fullModel());
-    ASSERT_TRUE(camera);
-    const auto at = TestCameras::address(QString::fromLatin1(c.property));
-    camera->stallRequest(kGetDef, at.unit, at.selector, 1);
-    auto device = probed(camera);
-    ASSERT_TRUE(device->controller);
+    const auto [camera, device] = probedRefusing(kGetDef, c.property);
+    ASSERT_TRUE(device && device->controller);
     DeviceController& controller = *device->controller;
 
     controller.resetToDefaults();
