@@ -54,8 +54,9 @@ void UVCBitmapControl::readCurrent()
 
 void UVCBitmapControl::readDefault()
 {
-    if (const auto mode = fromRawValue<BitmapValue>(getValue(UVCRequestCodes::getDefault, 1)))
+    if (const auto mode = fromRawValue<BitmapValue>(getValue(UVCRequestCodes::getDefault, 1))) {
         defaultValue = *mode;
-    else
+        hasKnownDefault = true;
+    } else
         isCapable = false;
 }

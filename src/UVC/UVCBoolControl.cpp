@@ -40,5 +40,7 @@ void UVCBoolControl::readCurrent()
 
 void UVCBoolControl::readDefault()
 {
-    defaultValue = getValue(UVCRequestCodes::getDefault, uvcSize) != 0;
+    int64_t value = 0;
+    hasKnownDefault = readRequest(UVCRequestCodes::getDefault, uvcSize, value) == UsbError::Ok;
+    defaultValue = value != 0;
 }

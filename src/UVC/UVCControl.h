@@ -49,6 +49,10 @@ public:
     // cameras that do so tend to do it every time, and each costs the driver's whole timeout
     // (five seconds): such a value is not asked for again on its own.
     std::atomic<bool> currentReadTimedOut{false};
+    // Whether the camera gave its default (GET_DEF answered). A default never given stays at the
+    // cache's zero (or the first mode), which is not the camera's: a reset leaves such a control
+    // as it is rather than send it.
+    std::atomic<bool> hasKnownDefault{false};
 
 private:
     // Encodes and carries one request; the only place a request reaches the interface object.

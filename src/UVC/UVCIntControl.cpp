@@ -69,7 +69,9 @@ void UVCIntControl::readMaximum()
 
 void UVCIntControl::readDefault()
 {
-    defaultValue = decoded(getValue(UVCRequestCodes::getDefault, uvcSize));
+    int64_t value = 0;
+    hasKnownDefault = readRequest(UVCRequestCodes::getDefault, uvcSize, value) == UsbError::Ok;
+    defaultValue = decoded(value);
 }
 
 void UVCIntControl::readResolution()

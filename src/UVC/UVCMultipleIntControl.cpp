@@ -37,8 +37,7 @@ UVCMultipleIntControl::UVCMultipleIntControl(std::shared_ptr<UsbInterface> inter
 
 void UVCMultipleIntControl::setCurrent1(int64_t degrees)
 {
-    holdOtherHalf();
-    if (writeCurrent1(degrees)) {
+    if (holdOtherHalf() && writeCurrent1(degrees)) {
         _current1 = degrees;
         hasKnownValue = true;
     }
@@ -46,8 +45,7 @@ void UVCMultipleIntControl::setCurrent1(int64_t degrees)
 
 void UVCMultipleIntControl::setCurrent2(int64_t degrees)
 {
-    holdOtherHalf();
-    if (writeCurrent2(degrees)) {
+    if (holdOtherHalf() && writeCurrent2(degrees)) {
         _current2 = degrees;
         hasKnownValue = true;
     }
@@ -56,16 +54,20 @@ void UVCMultipleIntControl::setCurrent2(int64_t degrees)
 // Both halves travel in one request, so the half the user did not touch goes out as cached. A
 // camera whose value was never read is asked once more; failing that, its default stands in for
 // the cache: sending the cache's 0 would swing that axis to the middle of its range, or to its
-// end, which the user never asked for, while the default is a place the camera itself names.
-void UVCMultipleIntControl::holdOtherHalf()
+// end, which the user never asked for, while the default is a place the camera itself names. A
+// camera that gave neither leaves nothing to hold the other axis at: nothing is sent.
+bool UVCMultipleIntControl::holdOtherHalf()
 {
     if (hasKnownValue)
-        return;
+        return true;
     readCurrent();
     if (hasKnownValue)
-        return;
+        return true;
+    if (!hasKnownDefault)
+        return false;
     _current1 = defaultValue1;
     _current2 = defaultValue2;
+    return true;
 }
 
 // A value beyond about +-596523 degrees has no 32-bit arc-second form; truncating it would move
@@ -141,7 +143,9 @@ void UVCMultipleIntControl::readMaximum()
 
 void UVCMultipleIntControl::readDefault()
 {
-    std::tie(defaultValue1, defaultValue2) = split(getValue(UVCRequestCodes::getDefault, uvcSize));
+    int64_t value = 0;
+    hasKnownDefault = readRequest(UVCRequestCodes::getDefault, uvcSize, value) == UsbError::Ok;
+    std::tie(defaultValue1, defaultValue2) = split(value);
 }
 
 void UVCMultipleIntControl::readResolution()

@@ -44,8 +44,8 @@ public:
 
     virtual void readCurrent();
     // Before one half is set: the other half's value to send along when the camera's was never
-    // read (read once more, else the camera's default).
-    void holdOtherHalf();
+    // read (read once more, else the camera's default); false when the camera gave neither.
+    bool holdOtherHalf();
     virtual void readMinimum();
     virtual void readMaximum();
     virtual void readDefault();

@@ -657,7 +657,8 @@ int CorvaneCtl::profileApply(const Invocation& invocation)
         target = *profile->settings;
         controller.apply(target);
     }
-    const QStringList refused = CameraProfileApplier::refusedSettings(controller, target);
+    const QStringList refused = CameraProfileApplier::refusedSettings(
+        controller, target, cameraDefault ? CameraProfileApplier::Pass::reset : CameraProfileApplier::Pass::apply);
     if (invocation.json) {
         QJsonArray refusedNames;
         for (const QString& setting : refused)

@@ -19,7 +19,8 @@ void BitmapCaptureDeviceProperty::setValue(BitmapValue newValue)
 
 void BitmapCaptureDeviceProperty::reset()
 {
-    control->setCurrent(control->defaultValue);
+    if (control->hasKnownDefault)
+        control->setCurrent(control->defaultValue);
 }
 
 void BitmapCaptureDeviceProperty::write()

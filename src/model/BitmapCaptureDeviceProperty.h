@@ -16,6 +16,7 @@ public:
     // Always sends, also the mode already held: picking the present mode re-asserts it.
     void setValue(BitmapValue value);
 
+    // The camera's default mode; nothing when the camera never gave one.
     void reset();
     void write();
 };

@@ -14,13 +14,14 @@ bool BoolCaptureDeviceProperty::value() const
 
 void BoolCaptureDeviceProperty::setValue(bool newValue)
 {
-    if (newValue != control->isEnabled())
+    if (!control->hasKnownValue || newValue != control->isEnabled())
         control->setIsEnabled(newValue);
 }
 
 void BoolCaptureDeviceProperty::reset()
 {
-    control->setIsEnabled(control->defaultValue);
+    if (control->hasKnownDefault)
+        control->setIsEnabled(control->defaultValue);
 }
 
 // An automatic mode whose state was never read stays as the camera has it: pushing the unknown

@@ -13,9 +13,10 @@ public:
     const bool isCapable;
 
     bool value() const;
-    // Sends only when value differs from the cached state.
+    // Sends only when value differs from the cached state, or when the state was never known.
     void setValue(bool value);
 
+    // The camera's default state; nothing when the camera never gave one.
     void reset();
     void write();
 };

@@ -1,7 +1,10 @@
 #include "model/CameraIoThread.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QList>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +19,19 @@ namespace {
 // How long letting a camera go may hold up the window: one request already on the wire may
 // take the kernel's whole timeout, which nobody should wait for at quit.
 constexpr std::chrono::milliseconds kShutdownWait{1500};
+// How long quitting gives the cameras, all at once, to send what the user asked for last (a
+// slider released or Apply pressed just before quitting): a few requests each on a camera that
+// answers, while one that does not holds up the end by this much at most.
+constexpr std::chrono::milliseconds kQuitWait{1000};
 
 std::atomic<int> outstandingJobs{0};
+
+// Every camera's I/O thread object, on the main thread: quitting serves them all at once.
+QList<CameraIoThread*>& everyIoThread()
+{
+    static QList<CameraIoThread*> threads;
+    return threads;
+}
 
 } // namespace
 
@@ -35,6 +49,7 @@ struct CameraIoThread::Shared {
     std::condition_variable ended;
     std::deque<Entry> queue;
     bool stopping = false;
+    bool draining = false; // end once the queue is empty
     bool finished = false;
     CameraIoThread* receiver = nullptr;
 
@@ -44,8 +59,8 @@ struct CameraIoThread::Shared {
             Entry entry;
             {
                 std::unique_lock lock(shared->mutex);
-                shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
-                if (shared->stopping)
+                shared->wake.wait(lock, [&] { return shared->stopping || shared->draining || !shared->queue.empty(); });
+                if (shared->stopping || shared->queue.empty())
                     break;
                 entry = std::move(shared->queue.front());
                 shared->queue.pop_front();
@@ -70,6 +85,26 @@ struct CameraIoThread::Shared {
         shared->finished = true;
         shared->ended.notify_all();
     }
+
+    // Drops the waiting jobs and their completions and shuts the gate: requests not yet sent
+    // fail at once. The thread ends after the request on the wire, if any.
+    void shutDown(WatchedUsbInterface::Gate& gate)
+    {
+        std::deque<Entry> dropped;
+        std::lock_guard lock(mutex);
+        receiver = nullptr;
+        stopping = true;
+        dropped.swap(queue);
+        gate.shut = true;
+        wake.notify_all();
+    }
+
+    // True when the thread ended before the deadline.
+    bool waitEnded(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        return ended.wait_until(lock, deadline, [&] { return finished; });
+    }
 };
 
 CameraIoThread::CameraIoThread(QObject* parent)
@@ -77,35 +112,88 @@ CameraIoThread::CameraIoThread(QObject* parent)
 {
     m_shared->receiver = this;
     std::thread(&Shared::run, m_shared, m_gate).detach();
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        connect(application, &QCoreApplication::aboutToQuit, this, &CameraIoThread::stop);
-        connect(application, &QObject::destroyed, this, &CameraIoThread::stop);
+    everyIoThread().append(this);
+    // Once per application object, for every camera at once.
+    static QPointer<QCoreApplication> served;
+    if (QCoreApplication* application = QCoreApplication::instance(); application && served != application) {
+        served = application;
+        connect(application, &QCoreApplication::aboutToQuit, application, [] { finishAll(kQuitWait); });
+        connect(application, &QObject::destroyed, &CameraIoThread::letAllGo);
     }
 }
 
 CameraIoThread::~CameraIoThread()
 {
+    everyIoThread().removeOne(this);
     stop();
 }
 
 void CameraIoThread::stop()
 {
-    std::deque<Shared::Entry> dropped;
-    {
-        std::unique_lock lock(m_shared->mutex);
-        m_shared->receiver = nullptr;
-        m_shared->stopping = true;
-        dropped.swap(m_shared->queue);
-        m_gate->shut = true;
-        m_shared->wake.notify_all();
-        m_shared->ended.wait_for(lock, kShutdownWait, [&] { return m_shared->finished; });
-    }
+    // Let go once: a thread already let go (at quit) holds up nobody a second time.
+    if (m_stopped)
+        return;
+    letGo();
+    m_shared->waitEnded(std::chrono::steady_clock::now() + kShutdownWait);
+}
+
+void CameraIoThread::forgetOutstanding()
+{
     outstandingJobs -= m_outstanding;
     m_outstanding = 0;
 }
 
+void CameraIoThread::finishAll(std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // Guarded: a completion run meanwhile may let a camera go.
+    const QList<QPointer<CameraIoThread>> threads(everyIoThread().begin(), everyIoThread().end());
+    // Every camera first works off its queue, all at the same time; then each is waited for until
+    // one shared deadline, so that the cameras' waits do not add up.
+    for (CameraIoThread* io : threads) {
+        std::lock_guard lock(io->m_shared->mutex);
+        io->m_shared->draining = true;
+        io->m_shared->wake.notify_all();
+    }
+    for (CameraIoThread* io : threads) {
+        if (!io || io->m_stopped)
+            continue;
+        io->m_shared->waitEnded(deadline);
+        // The completions of what was sent (a profile stored once the camera took the user's
+        // last change) still run; the event loop has ended.
+        QCoreApplication::sendPostedEvents(io, QEvent::MetaCall);
+    }
+    for (CameraIoThread* io : threads)
+        if (io)
+            io->letGo();
+}
+
+void CameraIoThread::letAllGo()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kShutdownWait;
+    // Guarded: a completion run meanwhile may let a camera go.
+    const QList<QPointer<CameraIoThread>> threads(everyIoThread().begin(), everyIoThread().end());
+    for (CameraIoThread* io : threads)
+        if (io)
+            io->letGo();
+    for (CameraIoThread* io : threads)
+        if (io)
+            io->m_shared->waitEnded(deadline);
+}
+
+void CameraIoThread::letGo()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_shared->shutDown(*m_gate);
+    forgetOutstanding();
+}
+
 void CameraIoThread::submit(Job job, Completion completion, Key key)
 {
+    if (m_stopped)
+        return; // let go: nothing runs any more
     {
         std::lock_guard lock(m_shared->mutex);
         auto& queue = m_shared->queue;

@@ -3,6 +3,7 @@
 #include "foundation/ObservableObject.h"
 #include "platform/usb/WatchedUsbInterface.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -24,6 +25,10 @@
 // Destroying the object drops every waiting job and completion, shuts the gate (requests not yet
 // sent fail at once) and waits a bounded time for the request on the wire; should the camera hold
 // on to it longer, the thread finishes on its own, keeping alive only what its job holds.
+//
+// At quit (the application's aboutToQuit) the jobs still waiting are not dropped: what the user
+// asked for last is sent. Every camera works off its queue at the same time, within one short
+// shared time; what is left then is dropped as above, and quitting goes on.
 class CameraIoThread : public ObservableObject {
     Q_OBJECT
 public:
@@ -45,16 +50,26 @@ public:
     // Jobs of every camera not yet completed (lets a caller wait until every camera is quiet).
     static int outstandingEverywhere();
 
+    // What quitting does: every camera sends what is waiting in its queue, all cameras at once,
+    // for at most `wait` in all; each then lets its camera go as on destruction, without a second
+    // wait. The completions of the jobs done run before this returns.
+    static void finishAll(std::chrono::milliseconds wait);
+
 private:
     struct Shared;
     void complete(const Completion& completion, int answered);
-    // Drops waiting jobs, shuts the gate and lets the thread end (bounded wait). Also run when the
-    // application object goes first (a camera of an instance kept for the whole run): the thread
-    // must not post to an event loop that is being torn down.
+    // Drops waiting jobs, shuts the gate and lets the thread end (bounded wait), once.
     void stop();
+    // The same without the wait.
+    void letGo();
+    // When the application object goes first (a camera of an instance kept for the whole run):
+    // every thread is let go at once, as it must not post to an event loop being torn down.
+    static void letAllGo();
+    void forgetOutstanding();
 
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<WatchedUsbInterface::Gate> m_gate;
     int m_outstanding = 0;
     bool m_notResponding = false;
+    bool m_stopped = false;
 };

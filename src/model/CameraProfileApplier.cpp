@@ -107,18 +107,26 @@ void CameraProfileApplier::apply(CaptureDevice& device, const std::optional<Came
     const bool cameraDefault = choice.kind == CameraProfileChoice::Kind::cameraDefault;
     const DeviceSettings target =
         cameraDefault ? defaultSettings(controller) : *profile->settings;
-    // The outcome is known once the camera has answered the pass. The controller goes only with
-    // its camera, whose I/O thread then drops this completion.
-    auto served = [self = QPointer<CameraProfileApplier>(this), &device, &controller, uniqueID, choice, target] {
-        // The passes announce nothing themselves; the panels of this camera redraw from here.
-        emit controller.objectWillChange();
-        if (self)
-            self->report(device, uniqueID, choice, refusedSettings(controller, target));
-    };
+    const Pass pass = cameraDefault ? Pass::reset : Pass::apply;
     if (cameraDefault)
-        controller.resetToDefaults(served);
+        controller.resetToDefaults();
     else
-        controller.apply(target, served);
+        controller.apply(target);
+    // The outcome is judged from the camera's answers to the pass, on its I/O thread right after
+    // it: by the time a completion runs, later requests (a tick, the user's first drag) may have
+    // changed the caches. The controller goes only with its camera, whose I/O thread then drops
+    // the completion.
+    auto refused = std::make_shared<QStringList>();
+    controller.request(
+        [properties = controller.properties(), target, pass, refused] {
+            *refused = refusedSettings(properties, target, pass);
+        },
+        [self = QPointer<CameraProfileApplier>(this), &device, &controller, uniqueID, choice, refused] {
+            // The passes announce nothing themselves; the panels of this camera redraw from here.
+            emit controller.objectWillChange();
+            if (self)
+                self->report(device, uniqueID, choice, *refused);
+        });
 }
 
 void CameraProfileApplier::report(const CaptureDevice& device, const QString& uniqueID,
@@ -194,46 +202,58 @@ DeviceSettings CameraProfileApplier::defaultSettings(const DeviceController& c)
     };
 }
 
-QStringList CameraProfileApplier::refusedSettings(const DeviceController& c, const DeviceSettings& t)
+QStringList CameraProfileApplier::refusedSettings(const DeviceController& controller, const DeviceSettings& target,
+                                                  Pass pass)
+{
+    return refusedSettings(controller.properties(), target, pass);
+}
+
+QStringList CameraProfileApplier::refusedSettings(const DeviceController::Properties& p, const DeviceSettings& t,
+                                                  Pass pass)
 {
     QStringList refused;
+    // Whether the pass could not have set the control: an offered control whose value the camera
+    // never gave nor took, or, for a reset, whose default it never gave (then left as it was).
+    const auto unsettled = [pass](const auto& property) {
+        return !property->control->hasKnownValue || (pass == Pass::reset && !property->control->hasKnownDefault);
+    };
     auto checkNumber = [&](const char* name, const auto& property, float wanted) {
-        if (property->isCapable && property->value() != expectedNumber(wanted))
+        if (property->isCapable && (unsettled(property) || property->value() != expectedNumber(wanted)))
             refused << QString::fromLatin1(name);
     };
     auto checkBool = [&](const char* name, const auto& property, bool wanted) {
-        if (property->isCapable && property->value() != wanted)
+        if (property->isCapable && (unsettled(property) || property->value() != wanted))
             refused << QString::fromLatin1(name);
     };
 
-    const auto& mode = c.exposureMode.get();
+    const auto& mode = p.exposureMode;
     const BitmapValue wantedMode = fromRawValue<BitmapValue>(t.exposureMode).value_or(BitmapValue::autoMode);
-    if (mode->isCapable && mode->value() != wantedMode)
+    if (mode->isCapable && (unsettled(mode) || mode->value() != wantedMode))
         refused << QStringLiteral("exposureMode");
     // UVC lets the exposure time be set only in manual and shutter-priority modes.
     const bool exposureTimeFree = !mode->isCapable || mode->value() == BitmapValue::manual
         || mode->value() == BitmapValue::shutterPriority;
     if (exposureTimeFree)
-        checkNumber("exposureTime", c.exposureTime.get(), t.exposureTime);
-    checkNumber("gain", c.gain.get(), t.gain);
-    checkNumber("brightness", c.brightness.get(), t.brightness);
-    checkNumber("contrast", c.contrast.get(), t.contrast);
-    checkNumber("saturation", c.saturation.get(), t.saturation);
-    checkNumber("sharpness", c.sharpness.get(), t.sharpness);
-    checkBool("whiteBalanceAuto", c.whiteBalanceAuto.get(), t.whiteBalanceAuto);
-    if (!(c.whiteBalanceAuto.get()->isCapable && c.whiteBalanceAuto.get()->value()))
-        checkNumber("whiteBalance", c.whiteBalance.get(), t.whiteBalance);
-    checkNumber("powerline", c.powerLineFrequency.get(), t.powerline);
-    checkNumber("backlightCompensation", c.backlightCompensation.get(), t.backlightCompensation);
-    checkNumber("zoom", c.zoomAbsolute.get(), t.zoom);
-    const auto& panTilt = c.panTiltAbsolute.get();
-    if (panTilt->isCapable && panTilt->value1() != expectedNumber(t.pan))
+        checkNumber("exposureTime", p.exposureTime, t.exposureTime);
+    checkNumber("gain", p.gain, t.gain);
+    checkNumber("brightness", p.brightness, t.brightness);
+    checkNumber("contrast", p.contrast, t.contrast);
+    checkNumber("saturation", p.saturation, t.saturation);
+    checkNumber("sharpness", p.sharpness, t.sharpness);
+    checkBool("whiteBalanceAuto", p.whiteBalanceAuto, t.whiteBalanceAuto);
+    if (!(p.whiteBalanceAuto->isCapable && p.whiteBalanceAuto->value()))
+        checkNumber("whiteBalance", p.whiteBalance, t.whiteBalance);
+    checkNumber("powerline", p.powerLineFrequency, t.powerline);
+    checkNumber("backlightCompensation", p.backlightCompensation, t.backlightCompensation);
+    checkNumber("zoom", p.zoomAbsolute, t.zoom);
+    const auto& panTilt = p.panTiltAbsolute;
+    if (panTilt->isCapable && (unsettled(panTilt) || panTilt->value1() != expectedNumber(t.pan)))
         refused << QStringLiteral("pan");
-    if (panTilt->isCapable && panTilt->value2() != expectedNumber(t.tilt))
+    if (panTilt->isCapable && (unsettled(panTilt) || panTilt->value2() != expectedNumber(t.tilt)))
         refused << QStringLiteral("tilt");
-    checkBool("focusAuto", c.focusAuto.get(), t.focusAuto);
-    if (!(c.focusAuto.get()->isCapable && c.focusAuto.get()->value()))
-        checkNumber("focus", c.focusAbsolute.get(), t.focus);
+    checkBool("focusAuto", p.focusAuto, t.focusAuto);
+    if (!(p.focusAuto->isCapable && p.focusAuto->value()))
+        checkNumber("focus", p.focusAbsolute, t.focus);
     // What the record does not know was not sent.
     refused.removeIf([&t](const QString& member) { return !t.isKnown(member); });
     return refused;

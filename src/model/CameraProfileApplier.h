@@ -12,9 +12,10 @@
 #include <optional>
 #include <unordered_set>
 
+#include "model/DeviceController.h"
+
 class CameraProfileAssignments;
 class CaptureDevice;
-class DeviceController;
 class DevicesManager;
 class ProfileManager;
 
@@ -57,10 +58,18 @@ public:
     // Every camera in the manager's list, in list order.
     void applyToAll();
 
-    // Settings of `target` that a controller's cached values do not show after an apply pass:
-    // what the camera refused. Values an automatic mode governs are not compared, as the camera
-    // keeps them to itself while that mode is on. Named as the profile record's members.
-    static QStringList refusedSettings(const DeviceController& controller, const DeviceSettings& target);
+    // The pass whose outcome is judged: a profile's values, or every control's default.
+    enum class Pass { apply, reset };
+    // Settings of `target` that the cached values do not show after a pass: what the camera
+    // refused, and any offered value the camera has neither given nor taken. Values an automatic
+    // mode governs are not compared, as the camera keeps them to itself while that mode is on.
+    // After a reset pass, a control whose default the camera never gave was left as it is and is
+    // named. Named as the profile record's members. The first form is safe on the camera's I/O
+    // thread, where a pass is judged right after it, before any later request.
+    static QStringList refusedSettings(const DeviceController::Properties& properties, const DeviceSettings& target,
+                                       Pass pass = Pass::apply);
+    static QStringList refusedSettings(const DeviceController& controller, const DeviceSettings& target,
+                                       Pass pass = Pass::apply);
     // The record a reset pass aims at: every control's default.
     static DeviceSettings defaultSettings(const DeviceController& controller);
 

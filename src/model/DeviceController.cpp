@@ -40,23 +40,28 @@ void DeviceController::announceChange()
 
 DeviceSettings DeviceController::currentSettings() const
 {
+    return settingsOf(properties());
+}
+
+DeviceSettings DeviceController::settingsOf(const Properties& p)
+{
     DeviceSettings settings{
-        .exposureMode = rawValue(exposureMode.get()->value()),
-        .exposureTime = exposureTime.get()->value(),
-        .gain = gain.get()->value(),
-        .brightness = brightness.get()->value(),
-        .contrast = contrast.get()->value(),
-        .saturation = saturation.get()->value(),
-        .sharpness = sharpness.get()->value(),
-        .whiteBalanceAuto = whiteBalanceAuto.get()->value(),
-        .whiteBalance = whiteBalance.get()->value(),
-        .powerline = powerLineFrequency.get()->value(),
-        .backlightCompensation = backlightCompensation.get()->value(),
-        .zoom = zoomAbsolute.get()->value(),
-        .pan = panTiltAbsolute.get()->value1(),
-        .tilt = panTiltAbsolute.get()->value2(),
-        .focusAuto = focusAuto.get()->value(),
-        .focus = focusAbsolute.get()->value(),
+        .exposureMode = rawValue(p.exposureMode->value()),
+        .exposureTime = p.exposureTime->value(),
+        .gain = p.gain->value(),
+        .brightness = p.brightness->value(),
+        .contrast = p.contrast->value(),
+        .saturation = p.saturation->value(),
+        .sharpness = p.sharpness->value(),
+        .whiteBalanceAuto = p.whiteBalanceAuto->value(),
+        .whiteBalance = p.whiteBalance->value(),
+        .powerline = p.powerLineFrequency->value(),
+        .backlightCompensation = p.backlightCompensation->value(),
+        .zoom = p.zoomAbsolute->value(),
+        .pan = p.panTiltAbsolute->value1(),
+        .tilt = p.panTiltAbsolute->value2(),
+        .focusAuto = p.focusAuto->value(),
+        .focus = p.focusAbsolute->value(),
     };
     // A value the camera never gave is not saved as if it had: the member is named unknown and
     // holds the camera's default for readers that do not know that list.
@@ -66,45 +71,39 @@ DeviceSettings DeviceController::currentSettings() const
         settings.unknown << QString::fromLatin1(member);
         field = static_cast<std::remove_reference_t<decltype(field)>>(defaultValue);
     };
-    const auto& panTilt = *panTiltAbsolute.get()->control;
-    unknown(exposureMode.get(), "exposureMode", settings.exposureMode, rawValue(exposureMode.get()->control->defaultValue));
-    unknown(exposureTime.get(), "exposureTime", settings.exposureTime, exposureTime.get()->control->defaultValue);
-    unknown(gain.get(), "gain", settings.gain, gain.get()->control->defaultValue);
-    unknown(brightness.get(), "brightness", settings.brightness, brightness.get()->control->defaultValue);
-    unknown(contrast.get(), "contrast", settings.contrast, contrast.get()->control->defaultValue);
-    unknown(saturation.get(), "saturation", settings.saturation, saturation.get()->control->defaultValue);
-    unknown(sharpness.get(), "sharpness", settings.sharpness, sharpness.get()->control->defaultValue);
-    unknown(whiteBalanceAuto.get(), "whiteBalanceAuto", settings.whiteBalanceAuto,
-            whiteBalanceAuto.get()->control->defaultValue);
-    unknown(whiteBalance.get(), "whiteBalance", settings.whiteBalance, whiteBalance.get()->control->defaultValue);
-    unknown(powerLineFrequency.get(), "powerline", settings.powerline, powerLineFrequency.get()->control->defaultValue);
-    unknown(backlightCompensation.get(), "backlightCompensation", settings.backlightCompensation,
-            backlightCompensation.get()->control->defaultValue);
-    unknown(zoomAbsolute.get(), "zoom", settings.zoom, zoomAbsolute.get()->control->defaultValue);
-    unknown(panTiltAbsolute.get(), "pan", settings.pan, panTilt.defaultValue1);
-    unknown(panTiltAbsolute.get(), "tilt", settings.tilt, panTilt.defaultValue2);
-    unknown(focusAuto.get(), "focusAuto", settings.focusAuto, focusAuto.get()->control->defaultValue);
-    unknown(focusAbsolute.get(), "focus", settings.focus, focusAbsolute.get()->control->defaultValue);
+    const auto& panTilt = *p.panTiltAbsolute->control;
+    unknown(p.exposureMode, "exposureMode", settings.exposureMode, rawValue(p.exposureMode->control->defaultValue));
+    unknown(p.exposureTime, "exposureTime", settings.exposureTime, p.exposureTime->control->defaultValue);
+    unknown(p.gain, "gain", settings.gain, p.gain->control->defaultValue);
+    unknown(p.brightness, "brightness", settings.brightness, p.brightness->control->defaultValue);
+    unknown(p.contrast, "contrast", settings.contrast, p.contrast->control->defaultValue);
+    unknown(p.saturation, "saturation", settings.saturation, p.saturation->control->defaultValue);
+    unknown(p.sharpness, "sharpness", settings.sharpness, p.sharpness->control->defaultValue);
+    unknown(p.whiteBalanceAuto, "whiteBalanceAuto", settings.whiteBalanceAuto,
+            p.whiteBalanceAuto->control->defaultValue);
+    unknown(p.whiteBalance, "whiteBalance", settings.whiteBalance, p.whiteBalance->control->defaultValue);
+    unknown(p.powerLineFrequency, "powerline", settings.powerline, p.powerLineFrequency->control->defaultValue);
+    unknown(p.backlightCompensation, "backlightCompensation", settings.backlightCompensation,
+            p.backlightCompensation->control->defaultValue);
+    unknown(p.zoomAbsolute, "zoom", settings.zoom, p.zoomAbsolute->control->defaultValue);
+    unknown(p.panTiltAbsolute, "pan", settings.pan, panTilt.defaultValue1);
+    unknown(p.panTiltAbsolute, "tilt", settings.tilt, panTilt.defaultValue2);
+    unknown(p.focusAuto, "focusAuto", settings.focusAuto, p.focusAuto->control->defaultValue);
+    unknown(p.focusAbsolute, "focus", settings.focus, p.focusAbsolute->control->defaultValue);
     return settings;
 }
 
-struct DeviceController::Snapshot {
-    std::shared_ptr<BitmapCaptureDeviceProperty> exposureMode;
-    std::shared_ptr<NumberCaptureDeviceProperty> exposureTime;
-    std::shared_ptr<NumberCaptureDeviceProperty> gain;
-    std::shared_ptr<NumberCaptureDeviceProperty> brightness;
-    std::shared_ptr<NumberCaptureDeviceProperty> contrast;
-    std::shared_ptr<NumberCaptureDeviceProperty> saturation;
-    std::shared_ptr<NumberCaptureDeviceProperty> sharpness;
-    std::shared_ptr<BoolCaptureDeviceProperty> whiteBalanceAuto;
-    std::shared_ptr<NumberCaptureDeviceProperty> whiteBalance;
-    std::shared_ptr<NumberCaptureDeviceProperty> powerLineFrequency;
-    std::shared_ptr<NumberCaptureDeviceProperty> backlightCompensation;
-    std::shared_ptr<NumberCaptureDeviceProperty> zoomAbsolute;
-    std::shared_ptr<MultipleCaptureDeviceProperty> panTiltAbsolute;
-    std::shared_ptr<BoolCaptureDeviceProperty> focusAuto;
-    std::shared_ptr<NumberCaptureDeviceProperty> focusAbsolute;
+DeviceController::Properties DeviceController::properties() const
+{
+    return Properties{exposureMode.get(),     exposureTime.get(),          gain.get(),
+                      brightness.get(),       contrast.get(),              saturation.get(),
+                      sharpness.get(),        whiteBalanceAuto.get(),      whiteBalance.get(),
+                      powerLineFrequency.get(), backlightCompensation.get(), zoomAbsolute.get(),
+                      panTiltAbsolute.get(),  focusAuto.get(),             focusAbsolute.get()};
+}
 
+// The passes over the properties, run on the camera's I/O thread.
+struct DeviceController::Snapshot : Properties {
     void writeValues() const
     {
         exposureMode->write();
@@ -169,15 +168,19 @@ struct DeviceController::Snapshot {
     // supported control whose value the camera never gave (its first read was refused, the camera
     // was busy): asked again on each re-read, so that once the camera answers the panels show its
     // value rather than a cache no read filled, and the next push may send it. A read the camera
-    // let time out is not repeated (see UVCControl::currentReadTimedOut).
+    // let time out is not repeated (see UVCControl::currentReadTimedOut): asking it again would
+    // hold every request of this camera, the user's too, for the driver's whole timeout on each
+    // tick, and the window would say the camera is not responding after every tick.
     void readValues() const
     {
-        exposureTime->read();
-        whiteBalance->read();
-        focusAbsolute->read();
+        const auto askAgain = [](const auto& property) {
+            if (!property->control->currentReadTimedOut)
+                property->read();
+        };
+        askAgain(exposureTime);
+        askAgain(whiteBalance);
+        askAgain(focusAbsolute);
         const auto askIfNeverRead = [](const auto& property) {
-            // Not one the camera let time out: asking it again would hold every request of
-            // this camera, the user's too, for the driver's whole timeout on each tick.
             if (property->control->isCapable && !property->control->hasKnownValue
                 && !property->control->currentReadTimedOut)
                 property->control->readCurrent();
@@ -218,11 +221,7 @@ struct DeviceController::Snapshot {
 
 DeviceController::Snapshot DeviceController::snapshot() const
 {
-    return Snapshot{exposureMode.get(),     exposureTime.get(),          gain.get(),
-                    brightness.get(),       contrast.get(),              saturation.get(),
-                    sharpness.get(),        whiteBalanceAuto.get(),      whiteBalance.get(),
-                    powerLineFrequency.get(), backlightCompensation.get(), zoomAbsolute.get(),
-                    panTiltAbsolute.get(),  focusAuto.get(),             focusAbsolute.get()};
+    return Snapshot{properties()};
 }
 
 void DeviceController::setIoThread(CameraIoThread* io)
@@ -251,6 +250,13 @@ void DeviceController::writeValues(std::function<void()> then)
 void DeviceController::readValues(std::function<void()> then)
 {
     request([passes = snapshot()] { passes.readValues(); }, std::move(then));
+}
+
+void DeviceController::whenAnswered(std::function<void(const DeviceSettings&)> then)
+{
+    auto taken = std::make_shared<DeviceSettings>();
+    request([properties = properties(), taken] { *taken = settingsOf(properties); },
+            [taken, then = std::move(then)] { then(*taken); });
 }
 
 void DeviceController::apply(const DeviceSettings& settings, std::function<void()> then)

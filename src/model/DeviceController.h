@@ -61,6 +61,29 @@ public:
     Published<std::shared_ptr<BoolCaptureDeviceProperty>> focusAuto;
     Published<std::shared_ptr<NumberCaptureDeviceProperty>> focusAbsolute;
 
+    // The property objects as they are now, taken on this object's thread for work that runs on
+    // the camera's I/O thread, which never looks at the published fields (the views assign them).
+    struct Properties {
+        std::shared_ptr<BitmapCaptureDeviceProperty> exposureMode;
+        std::shared_ptr<NumberCaptureDeviceProperty> exposureTime;
+        std::shared_ptr<NumberCaptureDeviceProperty> gain;
+        std::shared_ptr<NumberCaptureDeviceProperty> brightness;
+        std::shared_ptr<NumberCaptureDeviceProperty> contrast;
+        std::shared_ptr<NumberCaptureDeviceProperty> saturation;
+        std::shared_ptr<NumberCaptureDeviceProperty> sharpness;
+        std::shared_ptr<BoolCaptureDeviceProperty> whiteBalanceAuto;
+        std::shared_ptr<NumberCaptureDeviceProperty> whiteBalance;
+        std::shared_ptr<NumberCaptureDeviceProperty> powerLineFrequency;
+        std::shared_ptr<NumberCaptureDeviceProperty> backlightCompensation;
+        std::shared_ptr<NumberCaptureDeviceProperty> zoomAbsolute;
+        std::shared_ptr<MultipleCaptureDeviceProperty> panTiltAbsolute;
+        std::shared_ptr<BoolCaptureDeviceProperty> focusAuto;
+        std::shared_ptr<NumberCaptureDeviceProperty> focusAbsolute;
+    };
+    Properties properties() const;
+    // The cached values of these properties as a record (safe on any thread; see currentSettings).
+    static DeviceSettings settingsOf(const Properties& properties);
+
     void setIoThread(CameraIoThread* io);
     CameraIoThread* ioThread() const { return m_io; }
     // Runs `requests` on the camera's I/O thread, then `then` here. A request with a key replaces
@@ -68,7 +91,8 @@ public:
     void request(std::function<void()> requests, std::function<void()> then = {}, CameraIoThread::Key key = {});
 
     // Re-reads exposure time, white balance and focus, which a camera changes by itself, and every
-    // supported value the camera has never given; no announcement.
+    // supported value the camera has never given, but none whose last read the camera let time
+    // out; no announcement.
     void readValues(std::function<void()> then = {});
     // Sends every value known to be the camera's again (one request per property, two for
     // pan/tilt); a value never read nor set is not sent.
@@ -77,11 +101,16 @@ public:
     // value (the tilt angle) and its tilt the second (the pan angle): profiles are stored and
     // applied with this pairing.
     DeviceSettings currentSettings() const;
+    // Runs `then` here with the values as the camera holds them once every request asked before
+    // this call has been answered: the user's last change still waiting for a slow camera is in
+    // them. Taken right after those requests, before any asked later.
+    void whenAnswered(std::function<void(const DeviceSettings&)> then);
     // Sets every property from the record through its value setter: numbers and switches only
-    // where they differ, the exposure mode always. An exposure mode that names no mode applies
+    // where they differ from a value the camera gave or took, the exposure mode always. An exposure mode that names no mode applies
     // automatic exposure.
     void apply(const DeviceSettings& settings, std::function<void()> then = {});
-    // Every setting back to the camera's default (one request per property, two for pan/tilt).
+    // Every setting back to the camera's default (one request per property, two for pan/tilt);
+    // a control whose default the camera never gave is left as it is.
     void resetToDefaults(std::function<void()> then = {});
 
 private:

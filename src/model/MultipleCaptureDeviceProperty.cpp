@@ -30,7 +30,7 @@ float MultipleCaptureDeviceProperty::value2() const
 
 void MultipleCaptureDeviceProperty::setValue1(float newValue)
 {
-    if (newValue == value1())
+    if (control->hasKnownValue && newValue == value1())
         return;
     if (const auto integer = FloatConversion::toInteger(newValue))
         control->setCurrent1(*integer);
@@ -38,7 +38,7 @@ void MultipleCaptureDeviceProperty::setValue1(float newValue)
 
 void MultipleCaptureDeviceProperty::setValue2(float newValue)
 {
-    if (newValue == value2())
+    if (control->hasKnownValue && newValue == value2())
         return;
     if (const auto integer = FloatConversion::toInteger(newValue))
         control->setCurrent2(*integer);
@@ -46,6 +46,8 @@ void MultipleCaptureDeviceProperty::setValue2(float newValue)
 
 void MultipleCaptureDeviceProperty::reset()
 {
+    if (!control->hasKnownDefault)
+        return;
     control->setCurrent1(control->defaultValue1);
     control->setCurrent2(control->defaultValue2);
 }

@@ -25,7 +25,7 @@ public:
     void setValue1(float value);
     void setValue2(float value);
 
-    // Two requests, the first value (tilt) first.
+    // Two requests, the first value (tilt) first; none when the camera never gave its default.
     void reset();
     void write();
 };

@@ -20,16 +20,19 @@ float NumberCaptureDeviceProperty::value() const
 
 void NumberCaptureDeviceProperty::setValue(float newValue)
 {
-    // Float equality: -0.0 equals 0.0, so a slider resting on zero sends nothing.
-    if (newValue == value())
+    // Float equality: -0.0 equals 0.0, so a slider resting on zero sends nothing. A cache never
+    // filled holds no value of the camera's to be equal to: the value is sent.
+    if (control->hasKnownValue && newValue == value())
         return;
     if (const auto integer = FloatConversion::toInteger(newValue))
         control->setCurrent(*integer);
 }
 
+// A default the camera never gave is not sent (see UVCControl::hasKnownDefault).
 void NumberCaptureDeviceProperty::reset()
 {
-    control->setCurrent(control->defaultValue);
+    if (control->hasKnownDefault)
+        control->setCurrent(control->defaultValue);
 }
 
 void NumberCaptureDeviceProperty::read()

@@ -19,11 +19,13 @@ public:
 
     // The control's cached value as the nearest Float; no request.
     float value() const;
-    // Sends the integer part of value unless it equals the present value as a Float. A value with
-    // no integer form (NaN, infinite, beyond 64 bits) sends nothing and changes nothing.
+    // Sends the integer part of value unless it equals the present value as a Float (a value the
+    // camera gave or took; a cache never filled is no reason to skip). A value with no integer
+    // form (NaN, infinite, beyond 64 bits) sends nothing and changes nothing.
     void setValue(float value);
 
-    // Sets the camera's default, also when the camera already holds it.
+    // Sets the camera's default, also when the camera already holds it; nothing when the camera
+    // never gave its default.
     void reset();
     // Re-reads the camera's present value into the control's cache.
     void read();

@@ -327,7 +327,11 @@ QStringList SimulatedCamera::defaultModelFiles()
 }
 
 QString SimulatedCamera::name() const { return d->model.name; }
-QString SimulatedCamera::uniqueID() const { return d->model.uniqueID; }
+QString SimulatedCamera::uniqueID() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->model.uniqueID;
+}
 
 void SimulatedCamera::setUniqueID(const QString& uniqueID)
 {
@@ -345,7 +349,12 @@ QString SimulatedCamera::modelID() const
     return QStringLiteral("UVC Camera VendorID_%1 ProductID_%2").arg(d->model.vendorId).arg(d->model.productId);
 }
 
-const std::vector<uint8_t>& SimulatedCamera::configurationDescriptor() const { return d->descriptor; }
+// A copy taken under the lock: a test may replace the block while a probe walks it.
+std::vector<uint8_t> SimulatedCamera::configurationDescriptor() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->descriptor;
+}
 
 void SimulatedCamera::setConfigurationDescriptor(std::vector<uint8_t> block)
 {
@@ -385,7 +394,7 @@ UsbError SimulatedCamera::handleRequest(UsbDevRequest& request)
 
     // A slow or silent camera keeps the caller waiting, as a synchronous transfer does; the
     // camera itself stays free for everyone else meanwhile.
-    std::chrono::milliseconds wait = d->delay;
+    std::chrono::milliseconds wait{0};
     bool timesOut = false;
     {
         std::lock_guard lock(d->mutex);

@@ -59,7 +59,7 @@ public:
     uint16_t vendorId() const;
     uint16_t productId() const;
     QString modelID() const; // "UVC Camera VendorID_<dec> ProductID_<dec>"
-    const std::vector<uint8_t>& configurationDescriptor() const;
+    std::vector<uint8_t> configurationDescriptor() const;
     // The live picture as the model declares it.
     SimulatedStreamFormat streamFormat() const;
     QSize streamSize() const;

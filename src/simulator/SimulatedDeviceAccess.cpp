@@ -7,6 +7,14 @@
 
 SimulatedDeviceAccess::SimulatedDeviceAccess(std::shared_ptr<SimulatedCamera> camera) : m_camera(std::move(camera)) {}
 
+bool SimulatedDeviceAccess::isOtherFunction(const SimulatedDescriptorBlock::Interface& i) const
+{
+    constexpr uint8_t kVideoClass = 0x0E;
+    constexpr uint8_t kVideoControlSubclass = 0x01;
+    return i.interfaceClass == kVideoClass && i.interfaceSubClass == kVideoControlSubclass
+        && i.number != m_camera->videoControlInterface();
+}
+
 std::vector<uint8_t> SimulatedDeviceAccess::matchingInterfaces(const UsbFindInterfaceRequest& request)
 {
     std::vector<uint8_t> numbers;
@@ -15,8 +23,13 @@ std::vector<uint8_t> SimulatedDeviceAccess::matchingInterfaces(const UsbFindInte
     const auto matches = [](uint16_t wanted, uint8_t actual) {
         return wanted == UsbFindInterfaceRequest::kDontCare || wanted == actual;
     };
-    // A device lists each interface once, whatever alternate settings its block describes.
+    // A device lists each interface once, whatever alternate settings its block describes. Like a
+    // V4L2 node, a simulated capture device reaches its own video function only: the
+    // video-control interface of another function is not listed (the lookup would otherwise take
+    // the last one listed, on which this camera does not answer).
     for (const auto& i : SimulatedDescriptorBlock(m_camera->configurationDescriptor()).interfaces()) {
+        if (isOtherFunction(i))
+            continue;
         if (matches(request.bInterfaceClass, i.interfaceClass) && matches(request.bInterfaceSubClass, i.interfaceSubClass)
             && matches(request.bInterfaceProtocol, i.interfaceProtocol)
             && matches(request.bAlternateSetting, i.alternateSetting)
@@ -32,7 +45,7 @@ Expected<std::shared_ptr<UsbInterface>, UsbError> SimulatedDeviceAccess::interfa
     if (m_camera->stallsAllRequests())
         return Result::failure(UsbError::NoDevice);
     for (const auto& i : SimulatedDescriptorBlock(m_camera->configurationDescriptor()).interfaces())
-        if (i.number == interfaceNumber)
+        if (i.number == interfaceNumber && !isOtherFunction(i))
             return Result(m_camera->createInterface(interfaceNumber));
     return Result::failure(UsbError::InvalidParam);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/usb/UsbDeviceAccess.h"
+#include "simulator/SimulatedDescriptorBlock.h"
 
 #include <memory>
 
@@ -20,5 +21,8 @@ public:
     const std::shared_ptr<SimulatedCamera>& camera() const { return m_camera; }
 
 private:
+    // A video-control interface of a video function other than the camera's own.
+    bool isOtherFunction(const SimulatedDescriptorBlock::Interface& i) const;
+
     std::shared_ptr<SimulatedCamera> m_camera;
 };

@@ -284,11 +284,18 @@ void ProfileSelector::updateProfile()
     const qsizetype position = chosenPosition();
     if (position < 0)
         return;
-    const DeviceSettings settings = device->controller->currentSettings();
-    m_profileManager->updateProfileAt(position, *m_selectedProfile, settings);
-    // The chosen copy follows, so that "Apply" uses what was just stored.
-    m_selectedProfile = Profile(m_selectedProfile->name, settings);
-    refresh();
+    // Stored once the camera has answered the user's last change, which may still wait for a
+    // slow camera: the profile holds what the user chose, not the value before it.
+    device->controller->whenAnswered(
+        [self = QPointer<ProfileSelector>(this), position, updated = *m_selectedProfile](const DeviceSettings& settings) {
+            if (!self || !self->m_profileManager)
+                return;
+            self->m_profileManager->updateProfileAt(position, updated, settings);
+            // The chosen copy follows, so that "Apply" uses what was just stored.
+            if (self->m_selectedProfile && self->m_selectedProfile->name == updated.name)
+                self->m_selectedProfile = Profile(updated.name, settings);
+            self->refresh();
+        });
 }
 
 void ProfileSelector::deleteProfile()
@@ -338,14 +345,19 @@ void ProfileSelector::saveSheet()
     const auto& device = m_devicesManager->selectedDevice();
     if (!device || !device->controller)
         return; // the sheet stays open
-    const DeviceSettings settings = device->controller->currentSettings();
-    m_profileManager->addProfile(m_profileName, settings);
-    // The profile just saved is the one in use; it is the last of the list.
-    const QList<Profile>& profiles = m_profileManager->profiles.get();
-    if (!profiles.isEmpty() && profiles.last() == Profile(m_profileName, settings)) {
-        m_selectedProfile = profiles.last();
-        m_selectedPosition = profiles.size() - 1;
-    }
+    // As for Update: stored once the camera has answered the user's last change.
+    device->controller->whenAnswered([self = QPointer<ProfileSelector>(this), name = m_profileName](const DeviceSettings& settings) {
+        if (!self || !self->m_profileManager)
+            return;
+        self->m_profileManager->addProfile(name, settings);
+        // The profile just saved is the one in use; it is the last of the list.
+        const QList<Profile>& profiles = self->m_profileManager->profiles.get();
+        if (!profiles.isEmpty() && profiles.last() == Profile(name, settings)) {
+            self->m_selectedProfile = profiles.last();
+            self->m_selectedPosition = profiles.size() - 1;
+        }
+        self->refresh();
+    });
     setShowAddProfile(false);
     m_profileName.clear();
     m_nameField->clear();

@@ -1,3 +1,4 @@
+#include "ModelTestSupport.h"
 #include "support/CameraIoSettle.h"
 #include "support/TestCameras.h"
 #include "model/CaptureDevice.h"
@@ -18,14 +19,9 @@ namespace {
 constexpr uint8_t kSetCur = 0x01;
 constexpr uint8_t kGetCur = 0x81;
 
-// A capture device over the full test camera, probed.
-std::shared_ptr<CaptureDevice> opened(const std::shared_ptr<SimulatedCamera>& camera)
-{
-    auto device = CaptureDevice::create(camera->platformDevice());
-    EXPECT_TRUE(settleCameraIo());
-    camera->clearLog();
-    return device;
-}
+using modeltest::opened;
+using modeltest::requestsTo;
+using UnreadCase = modeltest::ControlCase;
 
 // Blocks until the camera is answering a request (the next request is slowed by the test).
 bool requestInFlight(const SimulatedCamera& camera)
@@ -105,17 +101,6 @@ TEST(CameraIoTest, ATickThatFindsThePreviousStillRunningIsSkipped)
     EXPECT_EQ(TestCameras::setAddresses(*camera).size(), 2u * 16u);
 }
 
-struct UnreadCase {
-    const char* property;
-    uint8_t unit;
-    uint8_t selector;
-};
-
-void PrintTo(const UnreadCase& c, std::ostream* os)
-{
-    *os << c.property;
-}
-
 class NeverPushedUnread : public ::testing::TestWithParam<UnreadCase> {};
 
 // GET_CUR failed in the probe while GET_INFO and the range answered: the push leaves the control
@@ -166,14 +151,6 @@ struct LearntCase {
 void PrintTo(const LearntCase& c, std::ostream* os)
 {
     *os << c.property;
-}
-
-int requestsTo(const SimulatedCamera& camera, uint8_t request, uint8_t unit, uint8_t selector)
-{
-    int n = 0;
-    for (const auto& r : camera.requestLog())
-        n += r.bRequest == request && r.unit() == unit && r.selector() == selector;
-    return n;
 }
 
 class ReadTickLearns : public ::testing::TestWithParam<LearntCase> {};

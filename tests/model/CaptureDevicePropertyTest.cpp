@@ -200,7 +200,8 @@ TEST_F(CaptureDeviceProperty, UnsupportedControlIsNotCapableButStillForwards)
     gain->setValue(12.0f);
     gain->reset();
 
-    EXPECT_EQ(sent(), (std::vector<Sent>{{PU, 0x04, le(12, 2), false}, {PU, 0x04, le(0, 2), false}}));
+    // The value is forwarded (and refused); the reset has no default the camera gave to send.
+    EXPECT_EQ(sent(), (std::vector<Sent>{{PU, 0x04, le(12, 2), false}}));
     EXPECT_EQ(gain->value(), 0.0f);
 }
 

@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ApplyExposureMode,
                              return "raw" + (raw < 0 ? "Minus" + std::to_string(-raw) : std::to_string(raw));
                          });
 
-TEST_F(DeviceControllerTest, ResetOnACameraWithoutFocusStillSendsFocusAndResetsTheRest)
+// A camera without focus gave no default for it either: the reset leaves focus alone (it would
+// have sent the cache's zero) and resets the rest.
+TEST_F(DeviceControllerTest, ResetOnACameraWithoutFocusSendsNoFocusAndResetsTheRest)
 {
     auto model = TestCameras::fullModel();
     TestCameras::removeControl(model, "focusAuto");
@@ -170,12 +172,12 @@ TEST_F(DeviceControllerTest, ResetOnACameraWithoutFocusStillSendsFocusAndResetsT
 
     controller->resetToDefaults();
 
-    EXPECT_EQ(TestCameras::setAddresses(*camera), tableOrder());
+    Addresses withoutFocus = tableOrder();
+    withoutFocus.resize(14);
+    EXPECT_EQ(TestCameras::setAddresses(*camera), withoutFocus);
     const auto requests = sent();
-    for (size_t i = 0; i + 2 < requests.size(); ++i)
+    for (size_t i = 0; i < requests.size(); ++i)
         EXPECT_TRUE(requests[i].accepted) << "request " << i;
-    EXPECT_FALSE(requests[14].accepted);
-    EXPECT_FALSE(requests[15].accepted);
 
     const DeviceSettings s = controller->currentSettings();
     EXPECT_EQ(s.exposureMode, 1);

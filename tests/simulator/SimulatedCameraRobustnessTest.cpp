@@ -5,7 +5,10 @@
 
 #include <QJsonArray>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -78,6 +81,44 @@ TEST(SimulatedCameraRobustness, DamagedDescriptorBlocksAreReadSafely)
             EXPECT_FALSE(loaded.error().isEmpty());
         }
     }
+}
+
+// A descriptor block taken from the camera stays what it was when a test replaces the camera's
+// block meanwhile (a probe walks it on the camera's I/O thread while the test changes it).
+TEST(SimulatedCameraRobustness, ATakenDescriptorBlockOutlivesItsReplacement)
+{
+    auto camera = loadModel(kHdModel);
+    ASSERT_TRUE(camera);
+    const std::vector<uint8_t> original = camera->configurationDescriptor();
+    const auto& taken = camera->configurationDescriptor();
+    camera->setConfigurationDescriptor({0x09, 0x02, 0x09, 0x00, 0x00, 0x01, 0x00, 0x80, 0xFA});
+    EXPECT_EQ(taken, original);
+}
+
+// Requests answered on one thread while another changes the answer delay and the block, as the
+// tests do to a camera whose I/O thread is busy: every member is safe from any thread. (What this
+// case guards against is a data race, which a thread-sanitized build reports.)
+TEST(SimulatedCameraRobustness, DelayAndBlockChangeWhileRequestsAreAnswered)
+{
+    auto camera = loadModel(kHdModel);
+    ASSERT_TRUE(camera);
+    const std::vector<uint8_t> block = camera->configurationDescriptor();
+    std::atomic<bool> done{false};
+    std::thread requests([&] {
+        for (int i = 0; i < 200; ++i) {
+            getRequest(*camera, 0x81, 2, 0x02, 2);
+            SimulatedDeviceAccess(camera).matchingInterfaces({});
+        }
+        done = true;
+    });
+    for (int i = 0; !done; ++i) {
+        camera->setResponseDelay(std::chrono::milliseconds(i % 2));
+        camera->setConfigurationDescriptor(block);
+        EXPECT_EQ(camera->configurationDescriptor(), block);
+    }
+    requests.join();
+    camera->setResponseDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(getRequest(*camera, 0x81, 2, 0x02, 2).result, UsbError::Ok);
 }
 
 } // namespace

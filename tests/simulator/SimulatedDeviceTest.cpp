@@ -5,7 +5,9 @@
 #include "simulator/SimulatedCameraDiscovery.h"
 #include "simulator/SimulatedDeviceAccess.h"
 #include "simulator/SimulatedDeviceHandle.h"
+#include "UVC/UVCDevice.h"
 
+#include <QJsonArray>
 #include <QSignalSpy>
 
 namespace {
@@ -112,6 +114,60 @@ TEST(SimulatedDeviceAccess, UnpluggedCameraIsNoDevice)
     std::vector<uint8_t> block;
     EXPECT_EQ(access.configurationDescriptor(0, block), UsbError::NoDevice);
 }
+
+// A camera with two video functions (the TinyUSB block: video-control interfaces 0 and 2, each
+// with a camera terminal 1) answers on the function its model names, the first by default. Like a
+// V4L2 node, the capture device reaches that function only, so its controls are found whether or
+// not the model names the interface.
+struct FunctionCase {
+    const char* name;
+    std::optional<uint8_t> named; // the model's "videoControlInterface"; none: left to the default
+    uint8_t answersOn;
+};
+
+void PrintTo(const FunctionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TwoVideoFunctions : public ::testing::TestWithParam<FunctionCase> {};
+
+TEST_P(TwoVideoFunctions, TheCaptureDeviceGetsTheControlsOfItsOwnFunction)
+{
+    const FunctionCase c = GetParam();
+    QFile fixture(QStringLiteral(CORVANE_REALCAMS_DIR "/espressif_tinyusb_dual_303a_8000.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QJsonObject real = QJsonDocument::fromJson(fixture.readAll()).object();
+    QJsonObject model{{"name", "Dual"}, {"uniqueID", QStringLiteral("dual-%1").arg(c.name)},
+                      {"vendorId", real.value("idVendor")}, {"productId", real.value("idProduct")},
+                      {"configurationDescriptor", real.value("config_descriptor_hex")}};
+    if (c.named)
+        model.insert("videoControlInterface", *c.named);
+    model.insert("controls", QJsonArray{QJsonObject{{"name", "zoomAbsolute"}, {"type", "integer"}, {"unit", 1},
+                                                    {"selector", 0x0B}, {"length", 2}, {"info", 3},
+                                                    {"minimum", 100}, {"maximum", 500}, {"resolution", 1},
+                                                    {"default", 100}, {"current", 150}}});
+    auto made = SimulatedCamera::fromJson(QJsonDocument(model).toJson());
+    ASSERT_TRUE(made.hasValue()) << made.error().toStdString();
+    const auto camera = made.value();
+    ASSERT_EQ(camera->videoControlInterface(), c.answersOn);
+
+    EXPECT_EQ(SimulatedDeviceAccess(camera).matchingInterfaces(kVideoControl), (Bytes{c.answersOn}));
+    const uint8_t other = c.answersOn == 0 ? 2 : 0;
+    EXPECT_FALSE(SimulatedDeviceAccess(camera).interface(other).hasValue()) << "the other function is not reached";
+
+    auto device = UVCDevice::create(camera->platformDevice());
+    ASSERT_TRUE(device.hasValue());
+    const auto& zoom = *device.value()->properties.zoomAbsolute;
+    EXPECT_TRUE(zoom.isCapable);
+    EXPECT_EQ(zoom.uvcInterface, c.answersOn);
+    EXPECT_EQ(zoom.current(), 150);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoVideoFunctions,
+                         ::testing::Values(FunctionCase{"unnamed", std::nullopt, 0}, FunctionCase{"first", 0, 0},
+                                           FunctionCase{"second", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedDeviceHandle, DescribesTheCamera)
 {

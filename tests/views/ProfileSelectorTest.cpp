@@ -385,6 +385,77 @@ TEST_F(ProfileSelectorTest, UpdateProfileStoresTheCurrentSettingsInPlaceAndApply
     EXPECT_EQ(setsTo(*cameras[0], "brightness"), (std::vector<Set>{{address("brightness"), 200, true}}));
 }
 
+enum class Button { save, update };
+enum class Slow { change, tickAhead };
+
+struct PendingChangeCase {
+    const char* name;
+    Button button;
+    Slow slow; // the change itself is slow to answer, or waits behind a slow read tick
+};
+
+void PrintTo(const PendingChangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProfileSelectorPendingChange : public ProfileSelectorTest,
+                                     public ::testing::WithParamInterface<PendingChangeCase> {};
+
+// The user drags brightness to 80 and at once presses Save or Update, while the slow camera has
+// not answered the change yet: the profile holds 80, not the value before the drag.
+TEST_P(ProfileSelectorPendingChange, TheProfileHoldsTheValueTheUserChose)
+{
+    const auto& c = GetParam();
+    start();
+    profileManager->addProfile(QStringLiteral("A"), settingsWithBrightness(10));
+    show();
+    if (c.button == Button::update)
+        choose(2);
+    else {
+        press("Save Profile");
+        QTest::keyClicks(selector->nameField(), "B");
+    }
+
+    const auto brightnessAt = address("brightness");
+    const auto whiteBalanceAt = address("whiteBalance");
+    if (c.slow == Slow::change)
+        cameras[0]->injectFault(SimulatedCamera::Fault::Delay, 0x01, brightnessAt.unit, brightnessAt.selector,
+                                std::chrono::milliseconds(300), 1);
+    else {
+        cameras[0]->injectFault(SimulatedCamera::Fault::Delay, 0x81, whiteBalanceAt.unit, whiteBalanceAt.selector,
+                                std::chrono::milliseconds(300), 1);
+        device(QStringLiteral("uvc-a"))->readValues();
+    }
+    // As the brightness slider sends its value.
+    auto brightness = controller().brightness.get();
+    const float before = brightness->value();
+    ASSERT_NE(before, 80.0f);
+    controller().request([brightness] { brightness->setValue(80); });
+    ASSERT_EQ(brightness->value(), before) << "the camera has not answered yet";
+
+    if (c.button == Button::update)
+        press("Update Profile");
+    else
+        press("Save", selector->sheet());
+    viewtest::settle();
+
+    const auto stored = profileManager->profileNamed(c.button == Button::update ? QStringLiteral("A") : QStringLiteral("B"));
+    ASSERT_TRUE(stored && stored->settings);
+    EXPECT_EQ(stored->settings->brightness, 80.0f);
+    if (c.button == Button::update) {
+        ASSERT_TRUE(selector->selectedProfile() && selector->selectedProfile()->settings);
+        EXPECT_EQ(selector->selectedProfile()->settings->brightness, 80.0f) << "Apply uses what was stored";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileSelectorPendingChange,
+                         ::testing::Values(PendingChangeCase{"SaveWhileTheChangeIsOnTheWire", Button::save, Slow::change},
+                                           PendingChangeCase{"UpdateWhileTheChangeIsOnTheWire", Button::update, Slow::change},
+                                           PendingChangeCase{"UpdateWhileTheChangeWaitsBehindATick", Button::update,
+                                                             Slow::tickAhead}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ProfileSelectorTest, ListChangesMadeElsewhereAreShownAndKeepTheChoice)
 {
     start();
