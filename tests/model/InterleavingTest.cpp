@@ -133,8 +133,10 @@ TEST_P(ApplyOverUnreadValue, IsSentAndJudgedByTheCamerasAnswer)
     ASSERT_TRUE(device && device->controller);
     DeviceController& controller = *device->controller;
     const auto at = TestCameras::address(QString::fromLatin1(c.property));
+    // A profile that knows the value, applied over a cache that never held it.
     DeviceSettings target = controller.currentSettings();
     c.wanted(target);
+    target.unknown.removeAll(QString::fromLatin1(c.settingName));
     if (c.refuses)
         camera->stallRequest(kSetCur, at.unit, at.selector);
 
