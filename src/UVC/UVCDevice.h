@@ -2,6 +2,7 @@
 
 #include "UVC/Extensions/UVCError.h"
 #include "UVC/UVCDeviceProperties.h"
+#include "controls/ControlSet.h"
 #include "foundation/Expected.h"
 #include "platform/capture/PlatformCaptureDevice.h"
 
@@ -22,4 +23,7 @@ public:
     const int64_t processingUnitID;
     const int64_t cameraTerminalID;
     UVCDeviceProperties properties;
+    // Every further control the camera offers (the window's "More" tab); never null, empty until
+    // probed and for a camera without any. Built on the camera's I/O thread, read-only after.
+    std::shared_ptr<ControlSet> moreControls = std::make_shared<ControlSet>();
 };

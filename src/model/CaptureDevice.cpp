@@ -64,8 +64,10 @@ void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCE
     uvcFailure = failure;
     uvcDevice = std::move(device);
     controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
-    if (controller)
+    if (controller) {
+        controller->setMoreControls(uvcDevice->moreControls);
         controller->setIoThread(io.get());
+    }
     m_probing = false;
 }
 

@@ -1,5 +1,7 @@
 #include "model/DeviceController.h"
 
+#include "controls/ControlSet.h"
+
 #include "UVC/UVCDeviceProperties.h"
 
 #include <type_traits>
@@ -30,7 +32,13 @@ DeviceController::DeviceController(UVCDeviceProperties& p, QObject* parent)
     , panTiltAbsolute(std::make_shared<MultipleCaptureDeviceProperty>(p.panTiltAbsolute), [this] { announceChange(); })
     , focusAuto(std::make_shared<BoolCaptureDeviceProperty>(p.focusAuto), [this] { announceChange(); })
     , focusAbsolute(std::make_shared<NumberCaptureDeviceProperty>(p.focusAbsolute), [this] { announceChange(); })
+    , m_moreControls(std::make_shared<ControlSet>())
 {
+}
+
+void DeviceController::setMoreControls(std::shared_ptr<ControlSet> controls)
+{
+    m_moreControls = controls ? std::move(controls) : std::make_shared<ControlSet>();
 }
 
 void DeviceController::announceChange()

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class ControlSet;
+class CameraControl;
 class UVCDeviceProperties;
 
 // The fifteen user-facing settings of one camera, each a capture device property over one of
@@ -84,6 +86,10 @@ public:
     // The cached values of these properties as a record (safe on any thread; see currentSettings).
     static DeviceSettings settingsOf(const Properties& properties);
 
+    // The camera's further controls (the "More" tab): never null, empty when it has none.
+    const std::shared_ptr<ControlSet>& moreControls() const { return m_moreControls; }
+    void setMoreControls(std::shared_ptr<ControlSet> controls);
+
     void setIoThread(CameraIoThread* io);
     CameraIoThread* ioThread() const { return m_io; }
     // Runs `requests` on the camera's I/O thread, then `then` here. A request with a key replaces
@@ -120,4 +126,5 @@ private:
     void announceChange();
 
     QPointer<CameraIoThread> m_io;
+    std::shared_ptr<ControlSet> m_moreControls;
 };

@@ -3,6 +3,11 @@
 #include "platform/usb/UsbDevRequest.h"
 #include "platform/usb/UsbError.h"
 
+#include <memory>
+#include <vector>
+
+class CameraControl;
+
 // The interface object of a camera's video-control interface: what class requests are sent
 // through. Held by std::shared_ptr: every control of a camera shares the one object, and the
 // interface is released (destroyed) exactly once, when its last owner lets go.
@@ -24,4 +29,9 @@ public:
     // Whether this transport must be opened around each request and closed after it.
     // Some transports (and the simulated camera, on demand) cannot keep the interface claimed.
     virtual bool requiresOpenAroundRequest() const { return false; }
+
+    // The controls a driver between Corvane and the camera offers by its own ids (the V4L2 node's
+    // list), for a transport that has such a driver; empty otherwise, and then the standard
+    // controls are probed by class requests. Runs on the camera's I/O thread.
+    virtual std::vector<std::shared_ptr<CameraControl>> driverControls() { return {}; }
 };
