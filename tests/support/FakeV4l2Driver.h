@@ -4,6 +4,7 @@
 
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -14,6 +15,12 @@
 
 // A V4L2 driver in memory: the controls it offers, their values, and errors to answer with.
 // Several V4l2Ioctl objects (opened nodes) share one driver.
+//
+// It answers as the kernel's control framework does where callers depend on it: the walk with
+// V4L2_CTRL_FLAG_NEXT_CTRL lists plain controls, V4L2_CTRL_FLAG_NEXT_COMPOUND compound ones
+// (arrays, types from V4L2_CTRL_COMPOUND_TYPES), both together every control; a 32-bit control's
+// value travels in 32 bits; integer values are clamped to the range; a read-only control refuses a
+// write with EACCES, a grabbed one with EBUSY; a string needs room for its longest text.
 struct FakeV4l2Driver {
     struct Control {
         uint32_t type = V4L2_CTRL_TYPE_INTEGER;
@@ -23,15 +30,38 @@ struct FakeV4l2Driver {
         int64_t defaultValue = 0;
         uint32_t flags = 0;
         int64_t value = 0;
-        std::set<uint32_t> menuItems; // for menus: the indices the driver offers
+        std::set<uint32_t> menuItems; // for menus: the indices the driver offers (nameless)
+        std::string name;
+        std::map<uint32_t, std::string> menuNames;  // named menu entries, by index
+        std::map<uint32_t, int64_t> menuValues;     // integer menu entries, by index
+        uint32_t elems = 1;
+        uint32_t nrOfDims = 0;
+        std::string text; // a string control's value
     };
-    enum class Op { queryCapabilities, queryControl, queryMenu, getControls, setControls, requestBuffers };
+    enum class Op {
+        queryCapabilities,
+        queryControl,
+        queryMenu,
+        getControls,
+        setControls,
+        requestBuffers,
+        getString,
+        setString
+    };
+    // An errno answered by every call of a kind once `after` calls of that kind have succeeded.
+    struct LaterFailure {
+        int after = 0;
+        int error = 0;
+    };
 
     std::map<uint32_t, Control> controls;
     uint32_t deviceCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
     std::string card; // what VIDIOC_QUERYCAP reports as the card name
     std::map<Op, int> failures; // an errno answered by every call of that kind
+    std::map<Op, LaterFailure> laterFailures;
+    std::map<Op, int> succeeded; // calls of each kind answered without a failure set above
     std::vector<std::vector<V4l2ControlValue>> setCalls; // each setControls call's list
+    std::vector<std::pair<uint32_t, std::string>> stringSetCalls;
     int calls = 0;
 
     Control& add(uint32_t id, Control control) { return controls[id] = control; }
@@ -57,16 +87,34 @@ public:
     {
         if (int e = fail(FakeV4l2Driver::Op::queryControl))
             return e;
-        const auto it = m_driver->controls.find(query.id);
+        constexpr uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
+        auto it = m_driver->controls.end();
+        if (query.id & next) {
+            const bool plain = query.id & V4L2_CTRL_FLAG_NEXT_CTRL;
+            const bool compound = query.id & V4L2_CTRL_FLAG_NEXT_COMPOUND;
+            for (it = m_driver->controls.upper_bound(query.id & ~next); it != m_driver->controls.end(); ++it) {
+                const bool isCompound = it->second.nrOfDims > 0 || it->second.type >= V4L2_CTRL_COMPOUND_TYPES;
+                if (isCompound ? compound : plain)
+                    break;
+            }
+        } else {
+            it = m_driver->controls.find(query.id);
+        }
         if (it == m_driver->controls.end())
             return EINVAL;
         const auto& c = it->second;
+        query.id = it->first;
         query.type = c.type;
+        std::strncpy(query.name, c.name.c_str(), sizeof query.name - 1);
         query.minimum = c.minimum;
         query.maximum = c.maximum;
         query.step = c.step;
         query.default_value = c.defaultValue;
         query.flags = c.flags;
+        query.elems = c.elems;
+        query.nr_of_dims = c.nrOfDims;
+        query.elem_size = c.type == V4L2_CTRL_TYPE_STRING ? uint32_t(c.maximum + 1)
+                                                          : (c.type == V4L2_CTRL_TYPE_INTEGER64 ? 8 : 4);
         return 0;
     }
     int queryMenu(v4l2_querymenu& menu) override
@@ -74,7 +122,14 @@ public:
         if (int e = fail(FakeV4l2Driver::Op::queryMenu))
             return e;
         const auto it = m_driver->controls.find(menu.id);
-        if (it == m_driver->controls.end() || !it->second.menuItems.count(menu.index))
+        if (it == m_driver->controls.end())
+            return EINVAL;
+        const auto& c = it->second;
+        if (const auto named = c.menuNames.find(menu.index); named != c.menuNames.end())
+            std::strncpy(reinterpret_cast<char*>(menu.name), named->second.c_str(), sizeof menu.name - 1);
+        else if (const auto value = c.menuValues.find(menu.index); value != c.menuValues.end())
+            menu.value = value->second;
+        else if (!c.menuItems.count(menu.index))
             return EINVAL;
         return 0;
     }
@@ -86,7 +141,9 @@ public:
             const auto it = m_driver->controls.find(v.id);
             if (it == m_driver->controls.end())
                 return EINVAL;
-            v.value = it->second.value;
+            if (it->second.flags & V4L2_CTRL_FLAG_WRITE_ONLY)
+                return EACCES;
+            v.value = v.wide ? it->second.value : int32_t(it->second.value);
         }
         return 0;
     }
@@ -99,8 +156,43 @@ public:
             const auto it = m_driver->controls.find(v.id);
             if (it == m_driver->controls.end())
                 return EINVAL;
-            it->second.value = v.value;
+            auto& c = it->second;
+            if (c.flags & V4L2_CTRL_FLAG_READ_ONLY)
+                return EACCES;
+            if (c.flags & V4L2_CTRL_FLAG_GRABBED)
+                return EBUSY;
+            const int64_t sent = v.wide ? v.value : int32_t(v.value);
+            const bool clamped = c.type == V4L2_CTRL_TYPE_INTEGER || c.type == V4L2_CTRL_TYPE_INTEGER64;
+            c.value = clamped ? std::clamp(sent, c.minimum, c.maximum) : sent;
         }
+        return 0;
+    }
+    int getStringControl(uint32_t id, uint32_t size, std::string& text) override
+    {
+        if (int e = fail(FakeV4l2Driver::Op::getString))
+            return e;
+        const auto it = m_driver->controls.find(id);
+        if (it == m_driver->controls.end() || it->second.type != V4L2_CTRL_TYPE_STRING)
+            return EINVAL;
+        if (size < it->second.maximum + 1)
+            return ENOSPC;
+        text = it->second.text;
+        return 0;
+    }
+    int setStringControl(uint32_t id, const std::string& text) override
+    {
+        m_driver->stringSetCalls.emplace_back(id, text);
+        if (int e = fail(FakeV4l2Driver::Op::setString))
+            return e;
+        const auto it = m_driver->controls.find(id);
+        if (it == m_driver->controls.end() || it->second.type != V4L2_CTRL_TYPE_STRING)
+            return EINVAL;
+        auto& c = it->second;
+        if (c.flags & V4L2_CTRL_FLAG_READ_ONLY)
+            return EACCES;
+        if (int64_t(text.size()) < c.minimum || int64_t(text.size()) > c.maximum)
+            return ERANGE;
+        c.text = text;
         return 0;
     }
 
@@ -110,8 +202,13 @@ private:
     int fail(FakeV4l2Driver::Op op)
     {
         ++m_driver->calls;
-        const auto it = m_driver->failures.find(op);
-        return it == m_driver->failures.end() ? 0 : it->second;
+        if (const auto it = m_driver->failures.find(op); it != m_driver->failures.end())
+            return it->second;
+        if (const auto later = m_driver->laterFailures.find(op);
+            later != m_driver->laterFailures.end() && m_driver->succeeded[op] >= later->second.after)
+            return later->second.error;
+        ++m_driver->succeeded[op];
+        return 0;
     }
 
     std::shared_ptr<FakeV4l2Driver> m_driver;

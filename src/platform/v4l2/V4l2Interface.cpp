@@ -1,5 +1,7 @@
 #include "platform/v4l2/V4l2Interface.h"
 
+#include "platform/v4l2/V4l2ControlEnumerator.h"
+
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -278,4 +280,16 @@ UsbError V4l2Interface::set(const V4l2ControlMapping& mapping, const uint8_t* da
         break;
     }
     return errorFromErrno(m_ioctl->setControls(std::span<const V4l2ControlValue>(values, count)));
+}
+
+std::vector<std::shared_ptr<CameraControl>> V4l2Interface::driverControls()
+{
+    std::vector<std::shared_ptr<CameraControl>> controls;
+    for (auto& control : V4l2ControlEnumerator(m_ioctl).enumerate()) {
+        // One that cannot be read (a write-only one, a button, one the driver refuses now)
+        // stays without a known value.
+        control->read();
+        controls.push_back(std::move(control));
+    }
+    return controls;
 }

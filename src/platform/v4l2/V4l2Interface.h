@@ -22,6 +22,9 @@ public:
     UsbError open() override { return UsbError::Ok; }
     UsbError close() override { return UsbError::Ok; }
     UsbError controlRequest(UsbDevRequest& request) override;
+    // Every control the driver lists beyond the fifteen settings (V4l2ControlEnumerator), on this
+    // interface's node, each with its value read where the driver gives one.
+    std::vector<std::shared_ptr<CameraControl>> driverControls() override;
 
     // The transport's reading of an errno from the V4L2 layer.
     static UsbError errorFromErrno(int error);

@@ -49,12 +49,14 @@ int V4l2NodeIoctl::queryControl(v4l2_query_ext_ctrl& query)
     if (result != ENOTTY)
         return result;
 
-    // Drivers older than the extended query answer only the classic one.
+    // Drivers older than the extended query answer only the classic one, which knows no compound
+    // controls (and so no flag to list them).
     v4l2_queryctrl classic{};
-    classic.id = query.id;
+    classic.id = query.id & ~uint32_t(V4L2_CTRL_FLAG_NEXT_COMPOUND);
     const int classicResult = call(VIDIOC_QUERYCTRL, &classic);
     if (classicResult != 0)
         return classicResult;
+    query.id = classic.id;
     query.type = classic.type;
     std::memcpy(query.name, classic.name, sizeof classic.name);
     query.minimum = classic.minimum;
@@ -85,7 +87,7 @@ int V4l2NodeIoctl::getControls(std::span<V4l2ControlValue> controls)
     const int result = call(VIDIOC_G_EXT_CTRLS, &request);
     if (result == 0) {
         for (std::size_t i = 0; i < controls.size(); ++i)
-            controls[i].value = list[i].value;
+            controls[i].value = controls[i].wide ? list[i].value64 : list[i].value;
     }
     return result;
 }
@@ -95,12 +97,47 @@ int V4l2NodeIoctl::setControls(std::span<const V4l2ControlValue> controls)
     std::vector<v4l2_ext_control> list(controls.size());
     for (std::size_t i = 0; i < controls.size(); ++i) {
         list[i].id = controls[i].id;
-        list[i].value = static_cast<int32_t>(controls[i].value);
+        if (controls[i].wide)
+            list[i].value64 = controls[i].value;
+        else
+            list[i].value = static_cast<int32_t>(controls[i].value);
     }
     v4l2_ext_controls request{};
     request.which = V4L2_CTRL_WHICH_CUR_VAL;
     request.count = static_cast<uint32_t>(list.size());
     request.controls = list.data();
+    return call(VIDIOC_S_EXT_CTRLS, &request);
+}
+
+int V4l2NodeIoctl::getStringControl(uint32_t id, uint32_t size, std::string& text)
+{
+    std::vector<char> buffer(size + 1, '\0');
+    v4l2_ext_control control{};
+    control.id = id;
+    control.size = size;
+    control.string = buffer.data();
+    v4l2_ext_controls request{};
+    request.which = V4L2_CTRL_WHICH_CUR_VAL;
+    request.count = 1;
+    request.controls = &control;
+    const int result = call(VIDIOC_G_EXT_CTRLS, &request);
+    if (result == 0)
+        text.assign(buffer.data()); // the driver ends the text with a zero; the extra byte keeps it ended
+    return result;
+}
+
+int V4l2NodeIoctl::setStringControl(uint32_t id, const std::string& text)
+{
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    v4l2_ext_control control{};
+    control.id = id;
+    control.size = static_cast<uint32_t>(buffer.size());
+    control.string = buffer.data();
+    v4l2_ext_controls request{};
+    request.which = V4L2_CTRL_WHICH_CUR_VAL;
+    request.count = 1;
+    request.controls = &control;
     return call(VIDIOC_S_EXT_CTRLS, &request);
 }
 

@@ -21,6 +21,8 @@ public:
     int queryMenu(v4l2_querymenu& menu) override;
     int getControls(std::span<V4l2ControlValue> controls) override;
     int setControls(std::span<const V4l2ControlValue> controls) override;
+    int getStringControl(uint32_t id, uint32_t size, std::string& text) override;
+    int setStringControl(uint32_t id, const std::string& text) override;
     int requestBuffers(v4l2_requestbuffers& request) override;
 
 private:
