@@ -29,6 +29,7 @@ responder="$build/tests/system/kernel/corvane_uvc_responder"
 loopback="$build/tests/system/kernel/corvane_usbip_loopback"
 program="$build/tests/system/kernel/corvane_kernel_camera_test"
 vivid="$build/tests/system/kernel/corvane_vivid_preview_test"
+vivid_controls="$build/tests/system/kernel/corvane_vivid_controls_test"
 [ -x "$responder" ] || skip "the device-side responder is not built"
 [ -x "$loopback" ] || skip "the USB/IP loopback helper is not built"
 
@@ -53,6 +54,7 @@ mkdir -p "$results"
   [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
   [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
   [ -x "$vivid" ] && echo "export CORVANE_VIVID_PROGRAM='$vivid'"
+  [ -x "$vivid_controls" ] && echo "export CORVANE_VIVID_CONTROLS_PROGRAM='$vivid_controls'"
   [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
@@ -63,6 +65,7 @@ expected=()
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
+[ -x "$vivid_controls" ] && expected+=(vivid-controls)
 [ -x "$program" ] && expected+=(two-cameras)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
@@ -96,6 +99,7 @@ echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
 [ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
+[ -f "$results/vivid-controls.log" ] && { echo "--- vivid's controls"; cat "$results/vivid-controls.log"; }
 [ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 [ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }

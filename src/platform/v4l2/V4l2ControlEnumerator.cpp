@@ -132,8 +132,9 @@ bool V4l2ControlEnumerator::readMenu(const v4l2_query_ext_ctrl& query, ControlIn
             m_stoppedBy = error;
             return false;
         }
+        // An integer menu is set by index like any menu; its entries show their numbers.
         if (query.type == V4L2_CTRL_TYPE_INTEGER_MENU)
-            info.menu.push_back({item.value, QString::number(item.value)});
+            info.menu.push_back({index, QString::number(item.value)});
         else
             info.menu.push_back({index, textOf(reinterpret_cast<const char*>(item.name), sizeof item.name)});
     }

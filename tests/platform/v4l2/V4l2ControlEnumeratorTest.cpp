@@ -128,9 +128,10 @@ TEST_F(V4l2ControlEnumeratorTest, EveryTypeIsDescribedFromTheDriversQuery)
     EXPECT_EQ(menuEntries[2].name, QStringLiteral("Fast"));
     const auto& intEntries = find(controls, kPrivate + 2)->info().menu;
     ASSERT_EQ(intEntries.size(), 2u);
-    // An integer menu's entry is chosen by its index; its number is what it shows.
-    EXPECT_EQ(intEntries[0].value, -5);
-    EXPECT_EQ(intEntries[1].value, 1LL << 40);
+    // An integer menu's entry is set by its index, as any menu's; its number is what it shows.
+    EXPECT_EQ(intEntries[0].value, 0);
+    EXPECT_EQ(intEntries[0].name, QStringLiteral("-5"));
+    EXPECT_EQ(intEntries[1].value, 1);
     EXPECT_EQ(intEntries[1].name, QStringLiteral("1099511627776"));
 }
 
@@ -191,8 +192,10 @@ TEST_F(V4l2ControlEnumeratorTest, MenusSkipTheEntriesTheDriverRefuses)
     EXPECT_EQ(entries[2].value, 4);
     const auto& values = controls[1]->info().menu;
     ASSERT_EQ(values.size(), 2u);
-    EXPECT_EQ(values[0].value, 100);
-    EXPECT_EQ(values[1].value, 300);
+    EXPECT_EQ(values[0].value, 1);
+    EXPECT_EQ(values[0].name, QStringLiteral("100"));
+    EXPECT_EQ(values[1].value, 3);
+    EXPECT_EQ(values[1].name, QStringLiteral("300"));
 }
 
 // An unplug or a refused query part-way ends the walk, and what was read before it is kept.

@@ -2,7 +2,8 @@
 # Runs inside the test guest, chrooted into the host's (read-only) root, as root.
 # Environment: CORVANE_BUILD_DIR, CORVANE_SOURCE_DIR, CORVANE_MODEL, CORVANE_RESPONDER,
 # CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional),
-# CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid).
+# CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid), CORVANE_VIVID_CONTROLS_PROGRAM
+# (optional: the driver's controls of vivid against v4l2-ctl).
 # Results go to /tmp/results: responder.log (every request that reached the camera),
 # v4l2-ctl.txt, test.log / app.log / vivid.log, and steps.log (what was done, with times).
 set -u
@@ -198,7 +199,7 @@ fi
 # two devices with the same card name (the USB camera above is gone, and its gadget cannot
 # stream: usbip-vudc carries no isochronous transfers). One capture node per device, each with
 # the webcam input only.
-if [ -n "${CORVANE_VIVID_PROGRAM:-}" ]; then
+if [ -n "${CORVANE_VIVID_PROGRAM:-}" ] || [ -n "${CORVANE_VIVID_CONTROLS_PROGRAM:-}" ]; then
   vivid_nodes() {
     for n in /sys/class/video4linux/video*; do
       grep -qx 'vivid-[0-9]*-vid-cap' "$n/name" 2>/dev/null && echo "/dev/$(basename "$n")"
@@ -212,19 +213,30 @@ if [ -n "${CORVANE_VIVID_PROGRAM:-}" ]; then
   for _ in $(seq 100); do [ "$(vivid_nodes | wc -l)" -ge 2 ] && break; sleep 0.1; done
   command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
   step "vivid's capture nodes: $(vivid_nodes | tr '\n' ' ')"
-  timeout 300 "$CORVANE_VIVID_PROGRAM" >"$results/vivid.log" 2>&1
-  vivid_status=$?
-  # gtest_check NAME TEST...: passes when every named test of the program passed.
+  # gtest_check LOG NAME TEST...: passes when every named test (Suite.Test) in LOG passed.
   gtest_check() {
-    local name="$1" t missing=""
-    shift
-    for t in "$@"; do grep -q "^\[       OK \] VividPreview\.$t " "$results/vivid.log" || missing="$missing $t"; done
+    local log="$1" name="$2" t missing=""
+    shift 2
+    for t in "$@"; do grep -q "^\[       OK \] $t " "$log" || missing="$missing $t"; done
     if [ -z "$missing" ]; then check "$name" pass
-    else check "$name" fail "not passed:$missing (exit $vivid_status)"; status=1; fi
+    else check "$name" fail "not passed:$missing (exit $program_status)"; status=1; fi
   }
-  gtest_check vivid-preview ThePreviewShowsTheCamerasTestPattern
-  gtest_check vivid-busy ACameraInUseIsSaidSoAndShownOnceFree
-  gtest_check vivid-two BothIdenticalDevicesAreListedEachOnItsOwnNode TwoIdenticalDevicesEachShowTheirOwnPicture
+  if [ -n "${CORVANE_VIVID_PROGRAM:-}" ]; then
+    timeout 300 "$CORVANE_VIVID_PROGRAM" >"$results/vivid.log" 2>&1
+    program_status=$?
+    gtest_check "$results/vivid.log" vivid-preview VividPreview.ThePreviewShowsTheCamerasTestPattern
+    gtest_check "$results/vivid.log" vivid-busy VividPreview.ACameraInUseIsSaidSoAndShownOnceFree
+    gtest_check "$results/vivid.log" vivid-two VividPreview.BothIdenticalDevicesAreListedEachOnItsOwnNode \
+      VividPreview.TwoIdenticalDevicesEachShowTheirOwnPicture
+  fi
+  # The driver's own controls: every type vivid offers, listed as v4l2-ctl lists them, and a value
+  # of each settable type set through Corvane read back by v4l2-ctl.
+  if [ -n "${CORVANE_VIVID_CONTROLS_PROGRAM:-}" ]; then
+    timeout 300 "$CORVANE_VIVID_CONTROLS_PROGRAM" >"$results/vivid-controls.log" 2>&1
+    program_status=$?
+    gtest_check "$results/vivid-controls.log" vivid-controls VividControls.TheListIsTheDriversAsV4l2CtlShowsIt \
+      VividControls.ASetOfEachTypeReachesTheDriver
+  fi
 fi
 
 # Two identical cameras, with the same vendor, product and serial, plugged in at ports 1 and 2
