@@ -42,8 +42,11 @@ UsbError V4l2DriverControl::readValue(int64_t& value)
 {
     V4l2ControlValue control{m_id, 0, isWide()};
     const UsbError result = V4l2Interface::errorFromErrno(m_ioctl->getControls(std::span(&control, 1)));
-    if (result == UsbError::Ok)
-        value = control.value;
+    if (result == UsbError::Ok) {
+        // A bitmask's 32 bits are bits, not a signed number: bit 31 set is not a negative value
+        // (the range's maximum, the bits that may be set, is given as unsigned too).
+        value = info().type == ControlType::bitmask ? int64_t(uint32_t(control.value)) : control.value;
+    }
     return result;
 }
 

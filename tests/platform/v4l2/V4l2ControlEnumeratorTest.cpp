@@ -398,6 +398,17 @@ TEST_F(V4l2DriverControlTest, ThirtyTwoBitValuesAreSignedAndClampedByTheDriver)
     EXPECT_EQ(c->value.load(), 100);
 }
 
+TEST_F(V4l2DriverControlTest, BitmasksKeepTheirTopBit)
+{
+    driver->add(kPrivate, control(V4L2_CTRL_TYPE_BITMASK, "Bits", 0, 0x8000000f)).value = int32_t(0x80000001);
+    const auto c = only();
+    ASSERT_EQ(c->read(), UsbError::Ok);
+    EXPECT_EQ(c->value.load(), 0x80000001) << "within the mask of bits, not a negative number";
+    ASSERT_EQ(c->write(0x8000000e), UsbError::Ok);
+    EXPECT_EQ(uint32_t(driver->controls[kPrivate].value), 0x8000000eu);
+    EXPECT_EQ(c->value.load(), 0x8000000e);
+}
+
 TEST_F(V4l2DriverControlTest, StringsRoundTripWithinTheDriversLength)
 {
     auto& s = driver->add(kPrivate, control(V4L2_CTRL_TYPE_STRING, "Label", 2, 6));

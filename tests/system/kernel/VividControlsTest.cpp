@@ -302,7 +302,10 @@ TEST(VividControls, TheListIsTheDriversAsV4l2CtlShowsIt)
         EXPECT_EQ(corvaneFlags.join(','), flags.join(','));
 
         // The values, read a moment apart: only a control the driver changes by itself may differ.
-        if (const auto value = c.fields.find(QStringLiteral("value")); value != c.fields.end() && !c.flags.contains("volatile")) {
+        // (v4l2-ctl prints a value for a button and a write-only control too, one no driver gave.)
+        const bool readable = c.type != QLatin1String("button") && !c.flags.contains("write-only");
+        if (const auto value = c.fields.find(QStringLiteral("value"));
+            value != c.fields.end() && readable && !c.flags.contains("volatile")) {
             ASSERT_TRUE(o.contains("value"));
             if (c.type == QLatin1String("str"))
                 EXPECT_EQ(o["value"].toString(), value->second);
@@ -359,8 +362,9 @@ QString readBack(const CameraControl& control)
         return QStringLiteral("(v4l2-ctl: %1)").arg(out);
     QString value = out.mid(prefix.size());
     if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    return value;
+        return value.mid(1, value.size() - 2);
+    // A menu's index is followed by its entry: "1 (Menu Item 1)".
+    return value.section(QLatin1Char(' '), 0, 0);
 }
 
 TEST(VividControls, ASetOfEachTypeReachesTheDriver)
