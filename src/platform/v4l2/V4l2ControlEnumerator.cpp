@@ -1,5 +1,6 @@
 #include "platform/v4l2/V4l2ControlEnumerator.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+
+Q_LOGGING_CATEGORY(lcDriverControls, "corvane.v4l2.controls")
 
 namespace {
 
@@ -244,6 +247,10 @@ std::vector<std::shared_ptr<V4l2DriverControl>> V4l2ControlEnumerator::enumerate
         if (listed)
             found.push_back({query.id, std::move(info)});
     }
+
+    if (m_stoppedBy != 0)
+        qCWarning(lcDriverControls).noquote() << "the driver's list of controls ended early (errno" << m_stoppedBy
+                                              << "); the" << found.size() << "read before are kept";
 
     std::vector<std::shared_ptr<V4l2DriverControl>> controls;
     QSet<QString> names;
