@@ -34,6 +34,12 @@ public:
     UsbError write(int64_t value);
     // Reads a string control's text into the text cache (NotSupported for other types).
     UsbError readText();
+    // Sets a string control's text (NotSupported for other types and sources without text).
+    virtual UsbError writeText(const QString& text)
+    {
+        (void)text;
+        return UsbError::NotSupported;
+    }
     // Asks the source again for the control's flags (inactive, grabbed), where it can tell.
     virtual UsbError refreshFlags() { return UsbError::Ok; }
 

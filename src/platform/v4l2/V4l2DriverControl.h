@@ -23,7 +23,7 @@ public:
 
     // Sets a string control's text; on success the text cache holds it. A string longer than the
     // driver's maximum, or shorter than its minimum, is refused without a request.
-    UsbError writeText(const QString& text);
+    UsbError writeText(const QString& text) override;
     // Queries the control again: the driver changes its inactive and grabbed flags as automatic
     // modes and other programs' streams come and go.
     UsbError refreshFlags() override;
