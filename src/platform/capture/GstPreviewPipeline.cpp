@@ -145,7 +145,10 @@ struct GstPreviewPipeline::Relay {
     }
 };
 
-GstPreviewPipeline::GstPreviewPipeline(QByteArray source) : m_source(std::move(source)) {}
+GstPreviewPipeline::GstPreviewPipeline(QByteArray source, QByteArray targetProperty)
+    : m_source(std::move(source)), m_targetProperty(std::move(targetProperty))
+{
+}
 
 GstPreviewPipeline::~GstPreviewPipeline()
 {
@@ -161,8 +164,9 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
     // newest, and no clock: a preview shows what is there now rather than catching up.
     // A camera's node offers many sizes and v4l2src takes the largest: a 4K webcam would stream
     // 4K for a preview a few hundred pixels wide. The caps list the sizes up to 1280x720 first,
-    // and any other size after them for a camera that has none of those.
-    const QByteArray preferSmaller = m_source.startsWith("v4l2src")
+    // and any other size after them for a camera that has none of those, or (through PipeWire)
+    // that another program already streams at a size of its choosing.
+    const QByteArray preferSmaller = m_source.startsWith("v4l2src") || m_source.startsWith("pipewiresrc")
         ? QByteArray(" ! video/x-raw,width=(int)[1,1280],height=(int)[1,720];"
                      "image/jpeg,width=(int)[1,1280],height=(int)[1,720];video/x-raw;image/jpeg")
         : QByteArray();
@@ -194,8 +198,16 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
     }
     if (!device.isEmpty()) {
         GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-        g_object_set(source, "device", device.constData(), nullptr);
+        const bool known = g_object_class_find_property(G_OBJECT_GET_CLASS(source), m_targetProperty.constData());
+        if (known)
+            g_object_set(source, m_targetProperty.constData(), device.constData(), nullptr);
         gst_object_unref(source);
+        if (!known) {
+            // An element without it would take some other device.
+            qCWarning(lcPipeline) << m_source << "has no property" << m_targetProperty;
+            gst_object_unref(pipeline);
+            return false;
+        }
     }
 
     m_context = std::make_unique<QObject>();
