@@ -32,15 +32,41 @@ bool initialiseGStreamer()
     return initialised;
 }
 
+// The layout of the frames the sink takes, read from their caps once per negotiation rather
+// than parsed again for every frame. Used on the streaming thread only.
+class FrameLayout {
+public:
+    FrameLayout() = default;
+    FrameLayout(const FrameLayout&) = delete;
+    FrameLayout& operator=(const FrameLayout&) = delete;
+    ~FrameLayout() { gst_caps_replace(&m_caps, nullptr); }
+
+    const GstVideoInfo* of(GstCaps* caps)
+    {
+        if (!caps)
+            return nullptr;
+        if (caps != m_caps && !(m_caps && gst_caps_is_equal(caps, m_caps))) {
+            gst_caps_replace(&m_caps, caps);
+            m_valid = gst_video_info_from_caps(&m_info, caps) && GST_VIDEO_INFO_FORMAT(&m_info) == GST_VIDEO_FORMAT_BGRx;
+        }
+        return m_valid ? &m_info : nullptr;
+    }
+
+private:
+    GstCaps* m_caps = nullptr;
+    GstVideoInfo m_info{};
+    bool m_valid = false;
+};
+
 // One converted frame as the sink takes it. The pipeline's buffer is copied: it goes back to
 // the source (a driver's queue) as soon as this returns.
-QVideoFrame toVideoFrame(GstSample* sample)
+QVideoFrame toVideoFrame(GstSample* sample, FrameLayout& layout)
 {
-    GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx)
+    const GstVideoInfo* known = layout.of(gst_sample_get_caps(sample));
+    if (!known || !buffer)
         return {};
+    GstVideoInfo info = *known;
     GstVideoFrame source;
     if (!gst_video_frame_map(&source, &info, buffer, GST_MAP_READ))
         return {};
@@ -74,6 +100,7 @@ struct GstPreviewPipeline::Relay {
     FailureHandler onFailure;
     qint64 delivered = 0;
     bool failed = false;
+    FrameLayout layout; // streaming thread only
 
     // Streaming thread: keep the newest frame; post a hand-over only when none is on its way.
     void offer(QVideoFrame frame)
@@ -119,10 +146,11 @@ struct GstPreviewPipeline::Relay {
         GstSample* sample = gst_app_sink_pull_sample(appsink);
         if (!sample)
             return GST_FLOW_OK;
-        QVideoFrame frame = toVideoFrame(sample);
+        auto* relay = static_cast<Relay*>(data);
+        QVideoFrame frame = toVideoFrame(sample, relay->layout);
         gst_sample_unref(sample);
         if (frame.isValid())
-            static_cast<Relay*>(data)->offer(std::move(frame));
+            relay->offer(std::move(frame));
         return GST_FLOW_OK;
     }
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data)

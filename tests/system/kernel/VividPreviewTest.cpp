@@ -306,7 +306,8 @@ TEST(VividPreview, ThePreviewRunsBesideAnotherPipeWireClient)
     const QString node = nodeOf(*device);
     choosePattern(node, "100% Colorbar");
 
-    // The session manager makes the camera's node a while after it starts.
+    // The session manager makes the camera's node a while after it starts (minutes in the
+    // emulated machine, which reads its scripts and plugins over 9p).
     const auto sources = PipeWireVideoSources::session();
     ASSERT_TRUE(sources->mayBeRunning()) << "no PipeWire socket in " << qPrintable(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     std::optional<PipeWireVideoSources::Target> target;
@@ -319,7 +320,7 @@ TEST(VividPreview, ThePreviewRunsBesideAnotherPipeWireClient)
                 target = PipeWireVideoSources::targetFor(*sourceListing, node);
             return target.has_value();
         },
-        120000))
+        300000))
         << "PipeWire offers no node of " << qPrintable(node) << " (video sources listed: " << listed << ")";
     std::printf("PipeWire node %u (target object %s) serves %s\n", target->id, target->object.constData(), qPrintable(node));
 

@@ -299,13 +299,16 @@ if [ -n "${CORVANE_VIVID_PROGRAM:-}" ] && [ -n "${CORVANE_PIPEWIRE_CHECK:-}" ]; 
   else
     bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$results/dbus.pid")"
     export DBUS_SESSION_BUS_ADDRESS="$bus"
-    pipewire >"$results/pipewire.log" 2>&1 &
+    PIPEWIRE_DEBUG=3 pipewire >"$results/pipewire.log" 2>&1 &
     pipewire_pid=$!
     for _ in $(seq 300); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
-    wireplumber >"$results/wireplumber.log" 2>&1 &
+    # The session manager's seat arbitration (logind) watches these; without them it gives up
+    # and quits at its start. A desktop has them; the guest's /run is empty.
+    mkdir -p /run/systemd/sessions /run/systemd/seats /run/systemd/users
+    WIREPLUMBER_DEBUG=3 wireplumber >"$results/wireplumber.log" 2>&1 &
     wireplumber_pid=$!
     step "PipeWire started (socket: $(ls "$XDG_RUNTIME_DIR" | tr '\n' ' '))"
-    CORVANE_PIPEWIRE_CHECK=1 timeout 300 "$CORVANE_VIVID_PROGRAM" \
+    CORVANE_PIPEWIRE_CHECK=1 timeout 420 "$CORVANE_VIVID_PROGRAM" \
       --gtest_filter='VividPreview.ThePreviewRunsBesideAnotherPipeWireClient' >"$results/pipewire-check.log" 2>&1
     pipewire_status=$?
     if grep -q '^\[       OK \] VividPreview\.ThePreviewRunsBesideAnotherPipeWireClient ' "$results/pipewire-check.log"; then
