@@ -14,6 +14,9 @@
 #     preview, done by the bare pipeline, so the ratio shows what the preview adds per frame
 #     (the hand-over to the window's thread, the widget's painting, the upload to the display).
 #     Where GStreamer has no videoconvertscale (before 1.22), videoconvert and videoscale.
+# With CORVANE_MEASURE_PIPEWIRE=TARGET, each round measures one case more: both sides take their
+# frames from the PipeWire node TARGET (pipewiresrc target-object=TARGET; its producer, another
+# program, is measured on neither side), as the preview does where PipeWire serves the camera.
 # Both run at once, over the same seconds, so a shared or throttled machine slows both alike;
 # each process's CPU time comes from /proc/<pid>/stat. Prints the share of one core of each,
 # their ratio and the frames per second Corvane's preview painted (30: no frame was dropped, so
@@ -123,9 +126,15 @@ for round in $(seq 1 "$rounds"); do
       printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" "$app_cpu" "$ref_cpu" "$r" "$fps"
     done
   done
+  if [ -n "${CORVANE_MEASURE_PIPEWIRE:-}" ]; then
+    read -r app_cpu ref_cpu fps < <(measure_case "pipewiresrc target-object=$CORVANE_MEASURE_PIPEWIRE" pipewire)
+    r=$(ratio "$app_cpu" "$ref_cpu")
+    ratios[pipewire]+="$r "
+    printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" pipewire "node" "$app_cpu" "$ref_cpu" "$r" "$fps"
+  fi
 done
 echo "median ratio of the rounds:"
-for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720; do
+for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720 ${CORVANE_MEASURE_PIPEWIRE:+pipewire}; do
   # shellcheck disable=SC2086 # one ratio a word
   printf '  %-15s %s\n' "$key" "$(printf '%s\n' ${ratios[$key]} | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
 done

@@ -329,7 +329,7 @@ TEST(VividPreview, ThePreviewRunsBesideAnotherPipeWireClient)
     other.setProcessChannelMode(QProcess::MergedChannels);
     other.start(QStringLiteral("gst-launch-1.0"),
                 {QStringLiteral("-v"), QStringLiteral("pipewiresrc"), QStringLiteral("target-object=") + QString::fromUtf8(target->object),
-                 QStringLiteral("!"), QStringLiteral("video/x-raw,width=640,height=360"), QStringLiteral("!"),
+                 QStringLiteral("!"), QStringLiteral("video/x-raw,format=YUY2,width=640,height=360"), QStringLiteral("!"),
                  QStringLiteral("fakesink"), QStringLiteral("silent=false")});
     ASSERT_TRUE(other.waitForStarted()) << "gst-launch-1.0 could not be started: " << qPrintable(other.errorString());
     // fakesink reports every buffer it takes.

@@ -317,10 +317,11 @@ if [ -n "${CORVANE_VIVID_PROGRAM:-}" ] && [ -n "${CORVANE_PIPEWIRE_CHECK:-}" ]; 
       check pipewire-beside fail "exit $pipewire_status (pipewire-check.log, pipewire.log, wireplumber.log)"
       status=1
     fi
-    command -v pw-dump >/dev/null && timeout 20 pw-dump >"$results/pw-dump.json" 2>&1
     kill "$wireplumber_pid" "$pipewire_pid" 2>/dev/null
     kill "$(cat "$results/dbus.pid")" 2>/dev/null
-    wait "$wireplumber_pid" "$pipewire_pid" 2>/dev/null
+    # Bounded: a daemon that does not end on TERM must not hold the guest until the host's limit.
+    for _ in $(seq 50); do kill -0 "$wireplumber_pid" 2>/dev/null || kill -0 "$pipewire_pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$wireplumber_pid" "$pipewire_pid" 2>/dev/null
     unset DBUS_SESSION_BUS_ADDRESS
   fi
 fi
