@@ -28,8 +28,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://corvane.app")
 # a Wayland session (or fails where there is none).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, qt6-wayland")
-# Qt's own texts (message box buttons, the command line's help) in the user's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, qt6-translations-l10n")
+# Qt's own texts (message box buttons, the command line's help) in the user's language; the
+# GStreamer element that takes a camera's picture through PipeWire, so the preview runs beside a
+# video call on desktops where PipeWire serves the cameras (without it the preview uses the
+# camera's node, as where there is no PipeWire).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-gtk-platformtheme, qt6-translations-l10n, gstreamer1.0-pipewire")
 set(CPACK_STRIP_FILES ON)
 # Debian wants directories 0755 whatever the build machine's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -17,6 +17,10 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # the preview's own pipeline on a camera's exact capture node
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  # the preview through the user's PipeWire where it serves the camera: the registry lookup
+  # (libpipewire), GStreamer's PipeWire source; the daemon and its session manager for the
+  # real-kernel test's check of a preview beside another PipeWire client
+  libpipewire-0.3-dev gstreamer1.0-pipewire pipewire wireplumber
   # the preview CPU measurement's reference pipeline (gst-launch-1.0, ximagesink)
   gstreamer1.0-tools gstreamer1.0-x
   # USB and kernel interfaces

@@ -40,6 +40,15 @@ version="$(cat "$kernel/VERSION")"
 vmlinuz="$kernel/boot/vmlinuz-$version"
 [ -f "$vmlinuz" ] || skip "no kernel image in $kernel"
 
+# The preview beside another PipeWire client runs where the host (whose root the guest shares)
+# has PipeWire, its session manager and GStreamer's PipeWire source; CORVANE_PIPEWIRE_CHECK=0
+# leaves it out.
+pipewire_check=""
+if [ -x "$vivid" ] && [ "${CORVANE_PIPEWIRE_CHECK:-1}" != 0 ] && command -v pipewire >/dev/null &&
+   command -v wireplumber >/dev/null && gst-inspect-1.0 pipewiresrc >/dev/null 2>&1; then
+  pipewire_check=1
+fi
+
 work="$build/kernel-test"
 results="$work/results"
 mkdir -p "$work"
@@ -56,6 +65,7 @@ mkdir -p "$results"
   [ -x "$vivid" ] && echo "export CORVANE_VIVID_PROGRAM='$vivid'"
   [ -x "$vivid_controls" ] && echo "export CORVANE_VIVID_CONTROLS_PROGRAM='$vivid_controls'"
   [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
+  [ -n "$pipewire_check" ] && echo "export CORVANE_PIPEWIRE_CHECK=1"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
   echo "exec /bin/bash '$here/tests/system/kernel/guest.sh'"
 } >"$results/run.sh"
@@ -67,6 +77,7 @@ expected=()
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 [ -x "$vivid_controls" ] && expected+=(vivid-controls)
 [ -x "$program" ] && expected+=(two-cameras)
+[ -n "$pipewire_check" ] && expected+=(pipewire-beside)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
 # oops=panic: a kernel fault ends the guest at once (panic=-1 reboots, -no-reboot stops QEMU)
@@ -101,6 +112,7 @@ cat "$results/steps.log" 2>/dev/null
 [ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
 [ -f "$results/vivid-controls.log" ] && { echo "--- vivid's controls"; cat "$results/vivid-controls.log"; }
 [ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
+[ -f "$results/pipewire-check.log" ] && { echo "--- the preview beside another PipeWire client"; cat "$results/pipewire-check.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 [ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"

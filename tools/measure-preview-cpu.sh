@@ -8,8 +8,15 @@
 #   - Corvane (its test build, which answers a few commands on standard input) with its preview
 #     fed by that source through the preview's own pipeline: decoding where needed, conversion,
 #     the hand-over to the window's thread and the painting, exactly as a real camera's frames;
-#   - the reference: gst-launch-1.0 with the source, jpegdec where needed, videoconvert and
-#     ximagesink, which shows each frame at its own size.
+#   - the reference: gst-launch-1.0 with the source, jpegdec where needed, and one element that
+#     converts and scales each frame to the preview's 400x225 BGRx (videoconvertscale, without
+#     chroma siting, as the preview's own pipeline does it) into ximagesink: the same job as the
+#     preview, done by the bare pipeline, so the ratio shows what the preview adds per frame
+#     (the hand-over to the window's thread, the widget's painting, the upload to the display).
+#     Where GStreamer has no videoconvertscale (before 1.22), videoconvert and videoscale.
+# With CORVANE_MEASURE_PIPEWIRE=TARGET, each round measures one case more: both sides take their
+# frames from the PipeWire node TARGET (pipewiresrc target-object=TARGET; its producer, another
+# program, is measured on neither side), as the preview does where PipeWire serves the camera.
 # Both run at once, over the same seconds, so a shared or throttled machine slows both alike;
 # each process's CPU time comes from /proc/<pid>/stat. Prints the share of one core of each,
 # their ratio and the frames per second Corvane's preview painted (30: no frame was dropped, so
@@ -18,13 +25,19 @@
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-15}
-rounds=${3:-1}
+rounds=${3:-3}
 app="$build/tests/system/CorvaneUnderTest"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 model="$here/src/simulator/models/basic-webcam.json"
 [ -x "$app" ] || { echo "measure: $app is not built" >&2; exit 1; }
 command -v gst-launch-1.0 >/dev/null || { echo "measure: gst-launch-1.0 is missing (package gstreamer1.0-tools)" >&2; exit 1; }
 gst-inspect-1.0 ximagesink >/dev/null 2>&1 || { echo "measure: ximagesink is missing (package gstreamer1.0-x)" >&2; exit 1; }
+
+if gst-inspect-1.0 videoconvertscale >/dev/null 2>&1; then
+  scale="videoconvertscale chroma-mode=none"
+else
+  scale="videoconvert chroma-mode=none ! videoscale"
+fi
 
 work=$(mktemp -d)
 cleanup() {
@@ -73,11 +86,9 @@ measure_case() {
   streaming=$(ask "stream $source")
   [ "$streaming" = ok ] || { echo "measure: Corvane's preview did not take the source: $streaming" >&2; cat "$work/err" >&2; exit 1; }
 
-  if [ "$format" = yuyv ]; then
-    chain="$source ! videoconvert ! ximagesink sync=false"
-  else
-    chain="$source ! jpegdec ! videoconvert ! ximagesink sync=false"
-  fi
+  chain="$source"
+  [ "$format" = mjpeg ] && chain="$chain ! jpegdec"
+  chain="$chain ! $scale ! video/x-raw,format=BGRx,width=400,height=225 ! ximagesink sync=false"
   # shellcheck disable=SC2086 # the chain is gst-launch's own argument list
   gst-launch-1.0 -q $chain >/dev/null 2>&1 &
   ref_pid=$!
@@ -115,11 +126,18 @@ for round in $(seq 1 "$rounds"); do
       printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" "$app_cpu" "$ref_cpu" "$r" "$fps"
     done
   done
+  if [ -n "${CORVANE_MEASURE_PIPEWIRE:-}" ]; then
+    read -r app_cpu ref_cpu fps < <(measure_case "pipewiresrc target-object=$CORVANE_MEASURE_PIPEWIRE" pipewire)
+    r=$(ratio "$app_cpu" "$ref_cpu")
+    ratios[pipewire]+="$r "
+    printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" pipewire "node" "$app_cpu" "$ref_cpu" "$r" "$fps"
+  fi
 done
 echo "median ratio of the rounds:"
-for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720; do
+for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720 ${CORVANE_MEASURE_PIPEWIRE:+pipewire}; do
   # shellcheck disable=SC2086 # one ratio a word
   printf '  %-15s %s\n' "$key" "$(printf '%s\n' ${ratios[$key]} | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
 done
-echo "(% of one core, both measured over the same seconds; ratio = Corvane / pipeline;"
+echo "(% of one core, both measured over the same seconds; ratio = Corvane / pipeline, whose frames go"
+echo " through '$scale' to 400x225;"
 echo " QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none}, ${seconds} s each; load at the end: $(cut -d' ' -f1-3 /proc/loadavg))"

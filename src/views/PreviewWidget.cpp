@@ -33,7 +33,13 @@ void PreviewWidget::takeFrame(const QVideoFrame& frame)
     // Painted at once: frames come from the camera's thread at most one at a time, each already
     // carried over by an event of its own; a posted update would wake the event loop once more
     // for every frame (a fifth fewer system calls per frame, measured).
-    repaint();
+    // Only the picture changes from one frame to the next: the black bars beside it stay as
+    // they were painted, and neither they nor their upload to the display are done again.
+    const QRect picture = m_frame.isValid() ? pictureRect(m_frame.size(), rect(), devicePixelRatio()) : QRect();
+    if (!picture.isEmpty() && picture == m_paintedPicture)
+        repaint(picture);
+    else
+        repaint();
 }
 
 bool PreviewWidget::paintRgbFrame(QPainter& painter, const QRect& target)
@@ -76,17 +82,18 @@ QRect PreviewWidget::pictureRect(const QSize& frameSize, const QRect& bounds, qr
     return fitted;
 }
 
-void PreviewWidget::paintEvent(QPaintEvent*)
+void PreviewWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect picture = m_frame.isValid() ? pictureRect(m_frame.size(), rect(), devicePixelRatio()) : QRect();
+    m_paintedPicture = picture;
     if (picture.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    // Only the bars beside the picture need black; the picture covers the rest.
-    QRegion bars(rect());
-    bars -= picture;
+    // Only the bars beside the picture need black, where this paint reaches them; the picture
+    // covers the rest.
+    const QRegion bars = event->region() - picture;
     for (const QRect& bar : bars)
         painter.fillRect(bar, Qt::black);
     if (!paintRgbFrame(painter, picture)) {

@@ -34,5 +34,6 @@ private:
 
     QPointer<QVideoSink> m_sink;
     QVideoFrame m_frame;
+    QRect m_paintedPicture; // where the last paint put the picture (the rest is black)
     qint64 m_framesPainted = 0;
 };

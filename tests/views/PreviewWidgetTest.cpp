@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QTest>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
@@ -75,6 +77,49 @@ INSTANTIATE_TEST_SUITE_P(FrameFormats, PreviewWidgetTest,
 // A frame the camera's pipeline already scaled to fit the preview is drawn at its own size: the
 // pipeline rounds where Qt truncates, and scaling a frame by one pixel would blur all of it and
 // cost a scaling pass on the window's thread.
+// Records the region each paint covers.
+class RecordingPreview : public PreviewWidget {
+public:
+    using PreviewWidget::PreviewWidget;
+    QList<QRegion> painted;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        painted.append(event->region());
+        PreviewWidget::paintEvent(event);
+    }
+};
+
+// From one frame to the next only the picture is painted again; the bars beside it are painted
+// whenever the picture's place changes (another size), so they never show an old picture.
+TEST(PreviewWidgetRepaint, OnlyThePictureIsPaintedAgainWhileItStaysInPlace)
+{
+    QVideoSink sink;
+    RecordingPreview preview(&sink);
+    preview.resize(400, 225);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QRect whole = preview.rect();
+    const QRect picture(50, 0, 300, 225); // a 4:3 frame fitted into 400x225
+
+    auto paintOf = [&](const QImage& image) {
+        preview.painted.clear();
+        sink.setVideoFrame(frameOf(image));
+        return preview.painted.isEmpty() ? QRegion() : preview.painted.last();
+    };
+    const QImage narrow = splitPicture(QImage::Format_RGB32);
+    const QImage wide = QImage(160, 90, QImage::Format_RGB32);
+
+    EXPECT_EQ(paintOf(narrow), QRegion(whole)) << "the first frame: bars and picture";
+    EXPECT_EQ(paintOf(narrow), QRegion(picture)) << "the next frame in the same place: the picture only";
+    EXPECT_EQ(paintOf(wide), QRegion(whole)) << "a frame filling the preview";
+    EXPECT_EQ(paintOf(narrow), QRegion(whole)) << "back to a narrower picture: its bars are black again";
+    const QImage shot = preview.grab().toImage();
+    EXPECT_TRUE(near(shot.pixelColor(20, 112), Qt::black));
+    EXPECT_TRUE(near(shot.pixelColor(380, 112), Qt::black));
+}
+
 TEST(PreviewWidgetPictureRect, AFrameAlreadyFittedKeepsItsOwnSize)
 {
     const struct {

@@ -32,15 +32,41 @@ bool initialiseGStreamer()
     return initialised;
 }
 
+// The layout of the frames the sink takes, read from their caps once per negotiation rather
+// than parsed again for every frame. Used on the streaming thread only.
+class FrameLayout {
+public:
+    FrameLayout() = default;
+    FrameLayout(const FrameLayout&) = delete;
+    FrameLayout& operator=(const FrameLayout&) = delete;
+    ~FrameLayout() { gst_caps_replace(&m_caps, nullptr); }
+
+    const GstVideoInfo* of(GstCaps* caps)
+    {
+        if (!caps)
+            return nullptr;
+        if (caps != m_caps && !(m_caps && gst_caps_is_equal(caps, m_caps))) {
+            gst_caps_replace(&m_caps, caps);
+            m_valid = gst_video_info_from_caps(&m_info, caps) && GST_VIDEO_INFO_FORMAT(&m_info) == GST_VIDEO_FORMAT_BGRx;
+        }
+        return m_valid ? &m_info : nullptr;
+    }
+
+private:
+    GstCaps* m_caps = nullptr;
+    GstVideoInfo m_info{};
+    bool m_valid = false;
+};
+
 // One converted frame as the sink takes it. The pipeline's buffer is copied: it goes back to
 // the source (a driver's queue) as soon as this returns.
-QVideoFrame toVideoFrame(GstSample* sample)
+QVideoFrame toVideoFrame(GstSample* sample, FrameLayout& layout)
 {
-    GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx)
+    const GstVideoInfo* known = layout.of(gst_sample_get_caps(sample));
+    if (!known || !buffer)
         return {};
+    GstVideoInfo info = *known;
     GstVideoFrame source;
     if (!gst_video_frame_map(&source, &info, buffer, GST_MAP_READ))
         return {};
@@ -74,6 +100,7 @@ struct GstPreviewPipeline::Relay {
     FailureHandler onFailure;
     qint64 delivered = 0;
     bool failed = false;
+    FrameLayout layout; // streaming thread only
 
     // Streaming thread: keep the newest frame; post a hand-over only when none is on its way.
     void offer(QVideoFrame frame)
@@ -119,10 +146,11 @@ struct GstPreviewPipeline::Relay {
         GstSample* sample = gst_app_sink_pull_sample(appsink);
         if (!sample)
             return GST_FLOW_OK;
-        QVideoFrame frame = toVideoFrame(sample);
+        auto* relay = static_cast<Relay*>(data);
+        QVideoFrame frame = toVideoFrame(sample, relay->layout);
         gst_sample_unref(sample);
         if (frame.isValid())
-            static_cast<Relay*>(data)->offer(std::move(frame));
+            relay->offer(std::move(frame));
         return GST_FLOW_OK;
     }
     static GstBusSyncReply busMessage(GstBus*, GstMessage* message, gpointer data)
@@ -145,7 +173,10 @@ struct GstPreviewPipeline::Relay {
     }
 };
 
-GstPreviewPipeline::GstPreviewPipeline(QByteArray source) : m_source(std::move(source)) {}
+GstPreviewPipeline::GstPreviewPipeline(QByteArray source, QByteArray targetProperty)
+    : m_source(std::move(source)), m_targetProperty(std::move(targetProperty))
+{
+}
 
 GstPreviewPipeline::~GstPreviewPipeline()
 {
@@ -161,8 +192,9 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
     // newest, and no clock: a preview shows what is there now rather than catching up.
     // A camera's node offers many sizes and v4l2src takes the largest: a 4K webcam would stream
     // 4K for a preview a few hundred pixels wide. The caps list the sizes up to 1280x720 first,
-    // and any other size after them for a camera that has none of those.
-    const QByteArray preferSmaller = m_source.startsWith("v4l2src")
+    // and any other size after them for a camera that has none of those, or (through PipeWire)
+    // that another program already streams at a size of its choosing.
+    const QByteArray preferSmaller = m_source.startsWith("v4l2src") || m_source.startsWith("pipewiresrc")
         ? QByteArray(" ! video/x-raw,width=(int)[1,1280],height=(int)[1,720];"
                      "image/jpeg,width=(int)[1,1280],height=(int)[1,720];video/x-raw;image/jpeg")
         : QByteArray();
@@ -194,8 +226,16 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
     }
     if (!device.isEmpty()) {
         GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-        g_object_set(source, "device", device.constData(), nullptr);
+        const bool known = g_object_class_find_property(G_OBJECT_GET_CLASS(source), m_targetProperty.constData());
+        if (known)
+            g_object_set(source, m_targetProperty.constData(), device.constData(), nullptr);
         gst_object_unref(source);
+        if (!known) {
+            // An element without it would take some other device.
+            qCWarning(lcPipeline) << m_source << "has no property" << m_targetProperty;
+            gst_object_unref(pipeline);
+            return false;
+        }
     }
 
     m_context = std::make_unique<QObject>();

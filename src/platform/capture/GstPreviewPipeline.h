@@ -27,13 +27,15 @@ class GstPreviewPipeline {
 public:
     using FailureHandler = std::function<void(const QString& message)>;
 
-    // `source` describes the source element, without its name.
-    explicit GstPreviewPipeline(QByteArray source);
+    // `source` describes the source element, without its name; `targetProperty` is the
+    // property of it that start() sets to the device (v4l2src's "device", pipewiresrc's
+    // "target-object").
+    explicit GstPreviewPipeline(QByteArray source, QByteArray targetProperty = QByteArrayLiteral("device"));
     ~GstPreviewPipeline();
     GstPreviewPipeline(const GstPreviewPipeline&) = delete;
     GstPreviewPipeline& operator=(const GstPreviewPipeline&) = delete;
 
-    // Builds and starts the pipeline. `device`, when given, is set on the source's "device"
+    // Builds and starts the pipeline. `device`, when given, is set on the source's target
     // property (never spliced into the description, so no path can change the pipeline).
     // `onFailure` runs on the calling thread when the running pipeline stops by itself.
     bool start(QVideoSink* sink, const QByteArray& device, FailureHandler onFailure);
@@ -59,6 +61,7 @@ private:
     void applyFrameBounds();
 
     QByteArray m_source;
+    QByteArray m_targetProperty;
     QSize m_frameBounds;
     _GstElement* m_pipeline = nullptr;
     std::shared_ptr<Relay> m_relay;

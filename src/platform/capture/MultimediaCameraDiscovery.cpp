@@ -86,8 +86,22 @@ std::optional<SysfsVideoDevice> MultimediaCameraDiscovery::nodeFor(const Input& 
     // taken is this camera. Identical cameras share a name; they are taken in node order.
     // Drivers other than uvcvideo (vivid, for one) give the node a name of its own; Qt's
     // description is then the card name the node reports.
+    // Where the user's PipeWire serves the cameras and GStreamer has its PipeWire element, Qt
+    // lists PipeWire's camera nodes instead, each described as its session manager names it:
+    // the card name with " (V4L2)" after it and any colon made a space.
+    QString description = input.description;
+    bool throughPipeWire = false;
+    if (description.endsWith(QLatin1String(" (V4L2)"))) {
+        description.chop(7);
+        throughPipeWire = true;
+    }
+    auto named = [&](QString text) {
+        if (throughPipeWire)
+            text.replace(QLatin1Char(':'), QLatin1Char(' '));
+        return !text.isEmpty() && text == description;
+    };
     for (qsizetype i = 0; i < unclaimed.size(); ++i) {
-        if (unclaimed[i].name == input.description || (!unclaimed[i].card.isEmpty() && unclaimed[i].card == input.description))
+        if (named(unclaimed[i].name) || named(unclaimed[i].card))
             return unclaimed.takeAt(i);
     }
     return std::nullopt;

@@ -175,6 +175,28 @@ TEST(MultimediaCameraDiscoveryCards, NumberedInputsAreMatchedByTheCardNameWhereT
     EXPECT_NE(devices[0].uniqueID, devices[1].uniqueID);
 }
 
+// With PipeWire serving the cameras and GStreamer's PipeWire element installed, Qt lists
+// PipeWire's camera nodes, described by the session manager: "<card> (V4L2)", colons made spaces.
+TEST(MultimediaCameraDiscoveryCards, CamerasListedThroughPipeWireAreMatchedToTheirNodes)
+{
+    FakeSysfsTree tree;
+    const QString first = tree.addUsbDevice({});
+    tree.addNode(first, QStringLiteral("video0"), 0)->card = "Integrated Camera: Integrated C";
+    FakeSysfsTree::UsbDevice other;
+    other.port = QStringLiteral("1-2");
+    tree.addNode(tree.addUsbDevice(other), QStringLiteral("video2"), 0)->card = "HD Pro Webcam C920";
+    QList<Input> inputs{{QStringLiteral("0"), QStringLiteral("HD Pro Webcam C920 (V4L2)"), {}},
+                        {QStringLiteral("1"), QStringLiteral("Integrated Camera  Integrated C (V4L2)"), {}},
+                        // Not a camera of this machine's: another program's PipeWire stream.
+                        {QStringLiteral("2"), QStringLiteral("gst-launch-1.0"), {}}};
+    MultimediaCameraDiscovery d(SysfsCameraMapper(tree.sysRoot(), tree.devRoot(), tree.opener()), [&] { return inputs; });
+
+    const auto devices = d.devices();
+    ASSERT_EQ(devices.size(), 2);
+    EXPECT_EQ(static_cast<const V4l2CaptureDeviceHandle&>(*devices[0].handle).device().nodeName, QStringLiteral("video2"));
+    EXPECT_EQ(static_cast<const V4l2CaptureDeviceHandle&>(*devices[1].handle).device().nodeName, QStringLiteral("video0"));
+}
+
 // As the kernel lays vivid out when loaded for two devices: one platform device, vivid.0,
 // holding both capture nodes, each numbered 0 within its own capture device. Both are listed,
 // each under its own id.

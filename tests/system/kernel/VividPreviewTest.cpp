@@ -9,6 +9,7 @@
 
 #include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/capture/PipeWireVideoSources.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 #include "platform/v4l2/V4l2NodeIoctl.h"
 #include "views/CameraPreviewInternal.h"
@@ -162,9 +163,12 @@ Listing& listing()
     return l;
 }
 
-TEST(VividPreview, BothIdenticalDevicesAreListedEachOnItsOwnNode)
+// Lists the cameras until both vivid devices are there (or the limit passes).
+void listVividDevices()
 {
     auto& l = listing();
+    if (l.devices.size() >= 2)
+        return;
     l.discovery = std::make_unique<MultimediaCameraDiscovery>();
     // Only vivid's devices count: a camera the checks before this program left behind is not
     // what this program is about.
@@ -176,9 +180,15 @@ TEST(VividPreview, BothIdenticalDevicesAreListedEachOnItsOwnNode)
         }
         return found;
     };
-    ASSERT_TRUE(waitFor([&] { return vividDevices().size() >= 2; })) << "Qt Multimedia listed " << vividDevices().size()
-                                                                      << " of vivid's two devices";
+    waitFor([&] { return vividDevices().size() >= 2; });
     l.devices = vividDevices();
+}
+
+TEST(VividPreview, BothIdenticalDevicesAreListedEachOnItsOwnNode)
+{
+    listVividDevices();
+    auto& l = listing();
+    ASSERT_GE(l.devices.size(), 2) << "Qt Multimedia listed " << l.devices.size() << " of vivid's two devices";
     ASSERT_EQ(l.devices.size(), 2);
     EXPECT_EQ(l.devices[0].localizedName, l.devices[1].localizedName) << "the same card name";
     EXPECT_NE(l.devices[0].uniqueID, l.devices[1].uniqueID);
@@ -280,6 +290,85 @@ TEST(VividPreview, TwoIdenticalDevicesEachShowTheirOwnPicture)
         EXPECT_TRUE(near(seen, cameras[i].colour)) << "camera " << i << " shows " << qPrintable(seen.name()) << ", its own is "
                                                    << qPrintable(cameras[i].colour.name());
     }
+}
+
+// Where PipeWire serves the camera (the guest runs its daemon and session manager for this check
+// only, after the others): another PipeWire client streams from the camera, which holds the
+// capture node, and the preview shows the camera's picture at the same time through the same
+// PipeWire node.
+TEST(VividPreview, ThePreviewRunsBesideAnotherPipeWireClient)
+{
+    if (qEnvironmentVariableIsEmpty("CORVANE_PIPEWIRE_CHECK"))
+        GTEST_SKIP() << "skipped: no PipeWire daemon was started for this run (CORVANE_PIPEWIRE_CHECK unset)";
+    listVividDevices();
+    const auto device = listing().instance(0);
+    ASSERT_TRUE(device) << "vivid's first device is not listed";
+    const QString node = nodeOf(*device);
+    choosePattern(node, "100% Colorbar");
+
+    // The session manager makes the camera's node a while after it starts (minutes in the
+    // emulated machine, which reads its scripts and plugins over 9p).
+    const auto sources = PipeWireVideoSources::session();
+    ASSERT_TRUE(sources->mayBeRunning()) << "no PipeWire socket in " << qPrintable(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    std::optional<PipeWireVideoSources::Target> target;
+    int listed = -1;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto sourceListing = sources->list(std::chrono::seconds(20));
+            listed = sourceListing ? int(sourceListing->nodes.size()) : -1;
+            if (sourceListing)
+                target = PipeWireVideoSources::targetFor(*sourceListing, node);
+            return target.has_value();
+        },
+        300000))
+        << "PipeWire offers no node of " << qPrintable(node) << " (video sources listed: " << listed << ")";
+    std::printf("PipeWire node %u (target object %s) serves %s\n", target->id, target->object.constData(), qPrintable(node));
+
+    // The other client: a small size, which the preview takes as it comes.
+    QProcess other;
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QStringLiteral("gst-launch-1.0"),
+                {QStringLiteral("-v"), QStringLiteral("pipewiresrc"), QStringLiteral("target-object=") + QString::fromUtf8(target->object),
+                 QStringLiteral("!"), QStringLiteral("video/x-raw,format=YUY2,width=640,height=360"), QStringLiteral("!"),
+                 QStringLiteral("fakesink"), QStringLiteral("silent=false")});
+    ASSERT_TRUE(other.waitForStarted()) << "gst-launch-1.0 could not be started: " << qPrintable(other.errorString());
+    // fakesink reports every buffer it takes.
+    int otherFrames = 0;
+    QByteArray otherLog;
+    auto countOther = [&] {
+        const QByteArray output = other.readAll();
+        otherLog = (otherLog + output).right(4000);
+        otherFrames += int(output.count("chain"));
+        return otherFrames;
+    };
+    ASSERT_TRUE(waitFor([&] { return other.state() != QProcess::Running || countOther() >= 3; }, 120000))
+        << "the other client received no frames: " << otherLog.constData();
+    ASSERT_EQ(other.state(), QProcess::Running) << "gst-launch-1.0 ended: " << otherLog.constData();
+    // Through PipeWire the camera streams for the other client: its capture node is taken, so
+    // a preview on the node itself would only say the camera is in use.
+    EXPECT_EQ(GstNodeVideoInput::probe(node, V4l2NodeIoctl::opener()), VideoInputStatus::Busy);
+
+    ShownPreview preview(*device);
+    ASSERT_TRUE(preview.hasFrames(3)) << "no frames; the preview says: " << qPrintable(preview.view.statusLine());
+    const auto* input = dynamic_cast<const GstNodeVideoInput*>(preview.view.captureInput.get());
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->route(), GstNodeVideoInput::Route::PipeWire);
+    EXPECT_EQ(preview.view.statusLine(), QString());
+
+    // Both receive frames over the same seconds.
+    const int otherBefore = countOther();
+    const int previewBefore = preview.frames;
+    ASSERT_TRUE(waitFor([&] { return countOther() >= otherBefore + 5 && preview.frames >= previewBefore + 5; }))
+        << "over the same time the other client received " << countOther() - otherBefore << " frames, the preview "
+        << preview.frames - previewBefore;
+    ASSERT_EQ(other.state(), QProcess::Running) << otherLog.constData();
+    std::printf("at the same time: the other client %d frames, the preview %d\n", countOther() - otherBefore,
+                preview.frames - previewBefore);
+    EXPECT_TRUE(near(preview.colourAt(1.5 / 8, 0.5), Qt::yellow)) << qPrintable(preview.colourAt(1.5 / 8, 0.5).name());
+    EXPECT_TRUE(near(preview.colourAt(6.5 / 8, 0.5), Qt::blue)) << qPrintable(preview.colourAt(6.5 / 8, 0.5).name());
+
+    other.terminate();
+    other.waitForFinished(30000);
 }
 
 } // namespace

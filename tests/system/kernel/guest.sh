@@ -300,6 +300,44 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2
   for r in "${responders[@]}"; do kill "$r" 2>/dev/null; done
 fi
 
+# The preview beside another PipeWire client: PipeWire and its session manager over vivid's
+# devices, last, so that no check before runs with a daemon that takes cameras (the session
+# manager opens every capture node it finds). As on a desktop: a session bus, the daemon's
+# socket in XDG_RUNTIME_DIR, the session manager's V4L2 monitor finding the nodes through udev.
+if [ -n "${CORVANE_VIVID_PROGRAM:-}" ] && [ -n "${CORVANE_PIPEWIRE_CHECK:-}" ]; then
+  if ! command -v pipewire >/dev/null || ! command -v wireplumber >/dev/null || ! command -v dbus-daemon >/dev/null; then
+    check pipewire-beside fail "pipewire, wireplumber or dbus-daemon is not installed"
+    status=1
+  else
+    bus="$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$results/dbus.pid")"
+    export DBUS_SESSION_BUS_ADDRESS="$bus"
+    PIPEWIRE_DEBUG=3 pipewire >"$results/pipewire.log" 2>&1 &
+    pipewire_pid=$!
+    for _ in $(seq 300); do [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+    # The session manager's seat arbitration (logind) watches these; without them it gives up
+    # and quits at its start. A desktop has them; the guest's /run is empty.
+    mkdir -p /run/systemd/sessions /run/systemd/seats /run/systemd/users
+    WIREPLUMBER_DEBUG=3 wireplumber >"$results/wireplumber.log" 2>&1 &
+    wireplumber_pid=$!
+    step "PipeWire started (socket: $(ls "$XDG_RUNTIME_DIR" | tr '\n' ' '))"
+    CORVANE_PIPEWIRE_CHECK=1 timeout 420 "$CORVANE_VIVID_PROGRAM" \
+      --gtest_filter='VividPreview.ThePreviewRunsBesideAnotherPipeWireClient' >"$results/pipewire-check.log" 2>&1
+    pipewire_status=$?
+    if grep -q '^\[       OK \] VividPreview\.ThePreviewRunsBesideAnotherPipeWireClient ' "$results/pipewire-check.log"; then
+      check pipewire-beside pass "$(grep '^at the same time' "$results/pipewire-check.log")"
+    else
+      check pipewire-beside fail "exit $pipewire_status (pipewire-check.log, pipewire.log, wireplumber.log)"
+      status=1
+    fi
+    kill "$wireplumber_pid" "$pipewire_pid" 2>/dev/null
+    kill "$(cat "$results/dbus.pid")" 2>/dev/null
+    # Bounded: a daemon that does not end on TERM must not hold the guest until the host's limit.
+    for _ in $(seq 50); do kill -0 "$wireplumber_pid" 2>/dev/null || kill -0 "$pipewire_pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$wireplumber_pid" "$pipewire_pid" 2>/dev/null
+    unset DBUS_SESSION_BUS_ADDRESS
+  fi
+fi
+
 if [ -n "${CORVANE_GUEST_EXTRA:-}" ]; then
   bash -c "$CORVANE_GUEST_EXTRA" >"$results/extra.log" 2>&1
 fi
