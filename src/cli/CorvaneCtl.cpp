@@ -1,6 +1,7 @@
 #include "cli/CorvaneCtl.h"
 
 #include "cli/CameraSelector.h"
+#include "cli/commands/ControlsCommand.h"
 #include "cli/commands/GetCommand.h"
 #include "cli/commands/ListCommand.h"
 #include "cli/commands/ProfileCommands.h"
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -38,20 +40,29 @@ const std::vector<CommandHelp> kHelp{
      "(v4l2, libusb, simulated), capture node (- when there is none), whether UVC controls were\n"
      "found, and who streams from the camera now (program and process ID; - when nobody does).\n"
      "With no camera attached it says so on standard error."},
-    {"get", "corvanectl get [-c CAMERA] [SETTING...] [--json]",
-     "Prints each setting (all of them when none is named) with its value, range, step and\n"
-     "default, and whether the camera does not offer it or an automatic mode holds it. A value\n"
-     "the camera did not give is \"unknown\" (null in JSON)."},
-    {"set", "corvanectl set [-c CAMERA] SETTING=VALUE... [--json]",
+    {"controls", "corvanectl controls [-c CAMERA] [--json | --names]",
+     "Lists the camera's further controls (hue, gamma, privacy, relative zoom, vendor controls\n"
+     "such as an LED, ...; everything beyond the settings) under a header line: stable name,\n"
+     "type, value, range or menu entries, default, flags (read-only, write-only, inactive and\n"
+     "the automatic mode holding it, grabbed, volatile) and group. --names prints one line per\n"
+     "control: its name, then the values set takes by name (for shell completion)."},
+    {"get", "corvanectl get [-c CAMERA] [NAME...] [--json]",
+     "Prints each setting (all of them when none is named) or further control with its value,\n"
+     "range, step and default, and whether the camera does not offer it or an automatic mode\n"
+     "holds it. A value the camera did not give is \"unknown\" (null in JSON)."},
+    {"set", "corvanectl set [-c CAMERA] NAME=VALUE... [--json]",
      "Sends the values in the controller's order (automatic modes before the values they\n"
      "govern) and prints what the camera accepted, in the order given. Nothing is sent when\n"
-     "any setting is unknown, or a value is of the wrong kind, outside the camera's range, not\n"
-     "offered or held by an automatic mode."},
+     "any name is unknown, or a value is of the wrong kind, outside the camera's range, not\n"
+     "offered, read-only or held by an automatic mode. A further control's menu entry is given\n"
+     "by name (letter case ignored) or number, a switch as on/off, true/false or 1/0; a button\n"
+     "is pressed by its name alone or NAME=press. \"set NAME VALUE\" sets one value."},
     {"profile", "corvanectl profile list|show NAME|save NAME|apply NAME|delete NAME|default [NAME|none]",
      "Works on the profiles the application keeps:\n"
      "  list               the saved profiles\n"
-     "  show NAME          one profile's settings\n"
-     "  save NAME          the camera's present settings as profile NAME (replaces one of that name)\n"
+     "  show NAME          one profile's settings and further controls\n"
+     "  save NAME          the camera's present settings and further controls as profile NAME\n"
+     "                     (replaces one of that name)\n"
      "  apply NAME         applies profile NAME (or \"Camera Default\") to the camera\n"
      "  delete NAME        removes profile NAME\n"
      "  default [NAME|none]  shows or sets the camera's own profile, applied whenever the camera\n"
@@ -62,12 +73,13 @@ const char* kGeneralHelp =
     "Usage: corvanectl [-c CAMERA] [--json] [--simulate[=FILE]] COMMAND [ARGUMENT...]\n"
     "Reads and changes the picture controls of UVC webcams and the profiles of Corvane.\n"
     "\n"
-    "Commands: list, get, set, profile (list, show, save, apply, delete, default).\n"
+    "Commands: list, controls, get, set, profile (list, show, save, apply, delete, default).\n"
     "  corvanectl COMMAND --help   tells more about one command.\n"
     "\n"
     "Options:\n"
     "  -c, --camera CAMERA  the camera: its index, unique id or a part of its name\n"
     "  --json               machine-readable output\n"
+    "  --names              (controls) names and value words, for shell completion\n"
     "  --simulate[=FILE]    add simulated cameras: the shipped models, or one per model file\n"
     "  -h, --help           this help\n"
     "  --version            the version of corvanectl\n"
@@ -75,10 +87,14 @@ const char* kGeneralHelp =
     "Settings: exposureMode (manual, auto, shutterPriority, aperturePriority), exposureTime,\n"
     "gain, brightness, contrast, saturation, sharpness, whiteBalanceAuto (on, off), whiteBalance,\n"
     "powerline, backlightCompensation, zoom, pan, tilt, focusAuto (on, off), focus.\n"
+    "Further controls (corvanectl controls lists a camera's) go by their stable names: hue,\n"
+    "gamma, privacy, zoomRelative, ..., vendor controls as FILE/CONTROL (logitech/led-mode),\n"
+    "other driver controls as v4l2/NAME.\n"
     "\n"
-    "Exit status: 0 done; 2 bad usage (unknown command or setting, a value of the wrong kind or\n"
-    "outside the camera's range, a camera name that fits several cameras); 1 the camera or the\n"
-    "store failed, or the named camera or profile is not there.\n";
+    "Exit status: 0 done; 2 bad usage (unknown command, setting or control, a value of the wrong\n"
+    "kind or outside the camera's range, a read-only control, a camera name that fits several\n"
+    "cameras); 1 the camera or the store failed, a value is held by an automatic mode or by\n"
+    "another program's stream, or the named camera or profile is not there.\n";
 
 // Runs `work`; should it take longer than `patience`, `notice` runs once meanwhile, on a thread
 // of its own, while the caller's thread is inside `work` (so the two never run at once on
@@ -142,6 +158,8 @@ int CorvaneCtl::parse(const QStringList& arguments, Invocation& invocation)
                 invocation.json = true;
             } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
                 invocation.help = true;
+            } else if (argument == QLatin1String("--names")) {
+                invocation.names = true;
             } else if (argument == QLatin1String("--version")) {
                 invocation.version = true;
             } else if (argument == QLatin1String("--simulate")) {
@@ -195,6 +213,11 @@ int CorvaneCtl::help(const QString& command)
 int CorvaneCtl::dispatch(const Invocation& invocation)
 {
     const QString& command = invocation.command;
+    if (invocation.names && command != QLatin1String("controls"))
+        return fail(usage, QStringLiteral("--names belongs to the controls command"));
+    if (command == QLatin1String("controls"))
+        return invocation.arguments.isEmpty() ? ControlsCommand::run(*this, invocation)
+                                              : fail(usage, QStringLiteral("controls takes no arguments"));
     if (command == QLatin1String("list"))
         return invocation.arguments.isEmpty() ? ListCommand::run(*this, invocation) : fail(usage, QStringLiteral("list takes no arguments"));
     if (command == QLatin1String("get"))
@@ -274,7 +297,10 @@ const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocatio
 
 std::shared_ptr<CaptureDevice> CorvaneCtl::camera(const Invocation& invocation, bool needsControls, int& exit)
 {
-    const auto selected = CameraSelector::select(devices(invocation), invocation.camera);
+    const auto& found = devices(invocation);
+    if (m_camerasFound)
+        std::exchange(m_camerasFound, {})(found);
+    const auto selected = CameraSelector::select(found, invocation.camera);
     if (selected.problem != CameraSelector::Problem::none) {
         exit = fail(selected.problem == CameraSelector::Problem::ambiguous ? usage : failure, selected.message);
         return nullptr;
@@ -344,4 +370,9 @@ int CorvaneCtl::fail(int exit, const QString& message)
 void CorvaneCtl::printJson(const QJsonObject& object)
 {
     m_out << QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+void CorvaneCtl::printJsonArray(const QJsonArray& array)
+{
+    m_out << QJsonDocument(array).toJson(QJsonDocument::Indented);
 }

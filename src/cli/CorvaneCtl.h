@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -15,7 +16,7 @@ class DefaultsStore;
 
 // corvanectl: the cameras and profiles of Corvane from a shell. One run is one command:
 //
-//   list | get [SETTING...] | set SETTING=VALUE... |
+//   list | controls | get [NAME...] | set NAME=VALUE... |
 //   profile list | show NAME | save NAME | apply NAME | delete NAME | default [NAME|none]
 //
 // with -c CAMERA, --json and --simulate[=FILE] anywhere on the line. It works on the same
@@ -44,12 +45,17 @@ public:
         bool json = false;
         bool help = false;
         bool version = false;
+        bool names = false; // controls --names
         QStringList simulate;
         bool simulated = false;
     };
 
     CorvaneCtl(QTextStream& out, QTextStream& err, AfterCommand afterCommand = {});
     ~CorvaneCtl();
+
+    // Called once, with every camera found, before a command picks one: the test build gives
+    // simulated cameras further controls here.
+    void setCamerasFound(AfterCommand camerasFound) { m_camerasFound = std::move(camerasFound); }
 
     // arguments[0] is the program's name.
     int run(const QStringList& arguments);
@@ -64,6 +70,7 @@ public:
     // One line "corvanectl: MESSAGE" on standard error; gives `exit` back.
     int fail(int exit, const QString& message);
     void printJson(const QJsonObject& object);
+    void printJsonArray(const QJsonArray& array);
 
 private:
     int parse(const QStringList& arguments, Invocation& invocation);
@@ -76,6 +83,7 @@ private:
     QTextStream& m_out;
     QTextStream& m_err;
     AfterCommand m_afterCommand;
+    AfterCommand m_camerasFound;
     std::unique_ptr<CameraDiscovery> m_discovery;
     QList<std::shared_ptr<CaptureDevice>> m_devices;
     bool m_devicesListed = false;

@@ -1,30 +1,69 @@
 #include "cli/commands/GetCommand.h"
 
+#include "cli/ControlText.h"
 #include "cli/SettingCatalog.h"
+#include "controls/ControlSet.h"
 #include "model/CaptureDevice.h"
 
 #include <QJsonArray>
 
 int GetCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
 {
-    QList<const SettingCatalog::Setting*> wanted;
-    for (const QString& name : invocation.arguments) {
-        const auto* setting = SettingCatalog::find(name);
-        if (!setting)
-            return ctl.fail(CorvaneCtl::usage, QStringLiteral("unknown setting %1").arg(name));
-        wanted << setting;
-    }
+    // Each name is a setting or, once the camera is open, one of its further controls; answered
+    // in the order given.
+    struct Wanted {
+        const SettingCatalog::Setting* setting = nullptr;
+        std::shared_ptr<CameraControl> control;
+    };
+    QList<Wanted> wanted;
+    for (const QString& name : invocation.arguments)
+        wanted.append({SettingCatalog::find(name), nullptr});
     if (wanted.isEmpty()) {
         for (const auto& setting : SettingCatalog::settings())
-            wanted << &setting;
+            wanted.append({&setting, nullptr});
     }
     int exit = CorvaneCtl::success;
     const auto device = ctl.camera(invocation, true, exit);
     if (!device)
         return exit;
+    bool anyControl = false;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].setting)
+            continue;
+        const QString& name = invocation.arguments.at(i);
+        wanted[i].control = ControlText::find(*device->controller->moreControls(), name);
+        if (!wanted[i].control)
+            return ctl.fail(CorvaneCtl::usage, QStringLiteral("unknown setting %1 (corvanectl controls lists %2's further controls)")
+                                                   .arg(name, device->name));
+        anyControl = true;
+    }
 
     QJsonArray settings;
-    for (const auto* setting : wanted) {
+    QJsonArray controls;
+    for (const Wanted& entry : wanted) {
+        if (entry.control) {
+            CameraControl& control = *entry.control;
+            // Asked now, not as the probe found it: the camera may have moved it since.
+            control.read();
+            control.refreshFlags();
+            if (invocation.json) {
+                controls.append(ControlText::toJson(control));
+                continue;
+            }
+            const QString range = ControlText::range(control.info());
+            const QString flags = ControlText::flagText(control);
+            ctl.out() << control.name() << '\t' << ControlText::value(control);
+            if (range != QLatin1String("-"))
+                ctl.out() << '\t' << (control.info().type == ControlType::menu ? QStringLiteral("menu ") : QStringLiteral("range "))
+                          << range;
+            if (control.info().hasDefault)
+                ctl.out() << "\tdefault " << ControlText::format(control.info(), control.info().defaultValue);
+            if (flags != QLatin1String("-"))
+                ctl.out() << '\t' << flags;
+            ctl.out() << '\n';
+            continue;
+        }
+        const auto* setting = entry.setting;
         const auto state = SettingCatalog::state(*setting, *device->controller);
         if (invocation.json) {
             QJsonObject entry{{QStringLiteral("name"), QString::fromLatin1(setting->name)},
@@ -54,7 +93,11 @@ int GetCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
             ctl.out() << "\tlocked by " << state.lockedBy;
         ctl.out() << '\n';
     }
-    if (invocation.json)
-        ctl.printJson({{QStringLiteral("camera"), ctl.describe(device)}, {QStringLiteral("settings"), settings}});
+    if (invocation.json) {
+        QJsonObject answer{{QStringLiteral("camera"), ctl.describe(device)}, {QStringLiteral("settings"), settings}};
+        if (anyControl)
+            answer[QStringLiteral("controls")] = controls;
+        ctl.printJson(answer);
+    }
     return CorvaneCtl::success;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/SettingCatalog.h"
 #include "model/CameraProfileApplier.h"
+#include "controls/ControlSet.h"
 #include "model/CaptureDevice.h"
 #include "platform/desktop/DefaultsStore.h"
 #include "settings/CameraProfileAssignments.h"
@@ -15,6 +16,7 @@ namespace {
 
 const QString kCameraDefaultName = QStringLiteral("Camera Default");
 const QString kNoneName = QStringLiteral("none");
+const QString kControlsMember = QStringLiteral("controls");
 
 // "cannot write WHAT", with the store's reason (a full disk, a read-only folder) when it has one.
 QString storeFailure(const QString& what)
@@ -34,6 +36,23 @@ QJsonObject profileJson(const Profile& profile)
     settings[QStringLiteral("exposureMode")] = SettingCatalog::format(*mode, static_cast<double>(profile.settings->exposureMode));
     object[QStringLiteral("settings")] = settings;
     return object;
+}
+
+// A camera's record with the values of its further controls in the record's "controls" member
+// (stable name to number): every storable control whose value the camera gave. The record
+// keeps the member where it knows it; the settings' own members are untouched.
+DeviceSettings withControls(const DeviceSettings& settings, const ControlSet& set)
+{
+    QJsonObject record = settings.toJson();
+    QJsonObject controls = record.value(kControlsMember).toObject();
+    for (const auto& control : set.controls()) {
+        if (control->info().isStorable() && control->hasKnownValue && !controls.contains(control->name()))
+            controls[control->name()] = static_cast<qint64>(control->value.load());
+    }
+    if (controls.isEmpty())
+        return settings;
+    record[kControlsMember] = controls;
+    return DeviceSettings::fromJson(record).value_or(settings);
 }
 
 } // namespace
@@ -73,9 +92,14 @@ int ProfileCommands::show(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocat
             // Left out when the profile is applied.
             ctl.out() << "  " << setting.name << '\t'
                       << (profile->settings->isKnown(QLatin1String(setting.name)) ? SettingCatalog::format(setting, number)
-                                                                             : QStringLiteral("unknown"))
-                  << '\n';
+                                                                                  : QStringLiteral("unknown"))
+                      << '\n';
         }
+        // The further controls the profile keeps, by stable name (no camera is asked, so as
+        // numbers).
+        const QJsonObject controls = settings.value(kControlsMember).toObject();
+        for (auto it = controls.begin(); it != controls.end(); ++it)
+            ctl.out() << "  " << it.key() << '\t' << it.value().toInteger() << '\n';
     }
     return CorvaneCtl::success;
 }
@@ -89,7 +113,7 @@ int ProfileCommands::save(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocat
     const auto device = ctl.camera(invocation, true, exit);
     if (!device)
         return exit;
-    const DeviceSettings settings = device->controller->currentSettings();
+    const DeviceSettings settings = withControls(device->controller->currentSettings(), *device->controller->moreControls());
     ProfileManager profiles(DefaultsStore::standard());
     // Saving under a name that exists replaces that profile's settings: a script that saves
     // "desk" every evening keeps one "desk".
