@@ -502,7 +502,7 @@ TEST_F(CorvanectlTest, RunningApplicationShowsAProfileSavedFromTheShell)
 
 // Further controls (beyond the settings) over a camera of the shipped full-featured model with
 // a few more standard controls declared: hue auto on (so hue is held), a focus range menu, a
-// privacy shutter, a read-only lock status. The driven build's --further-controls probes them
+// privacy shutter, a read-only lock status, a button (SET only). The driven build's --further-controls probes them
 // (see driver/CorvanectlUnderTest.cpp). Camera terminal 1, processing unit 2.
 class CorvanectlFurtherControlsTest : public CorvanectlTest {
 protected:
@@ -530,6 +530,7 @@ protected:
         controls.append(control("focusSimpleRange", 1, 0x10, 3, 3, 2));
         controls.append(control("privacy", 1, 0x11, 3, 1, 0));
         controls.append(control("analogLockStatus", 2, 0x12, 1, 1, 1));
+        controls.append(control("press", 1, 0x20, 2, 1, 0));
         model[QStringLiteral("controls")] = controls;
         m_model = m_dir.filePath(QStringLiteral("further.json"));
         QFile file(m_model);
@@ -569,7 +570,7 @@ TEST_F(CorvanectlFurtherControlsTest, ListsEveryFurtherControlAsJsonAndText)
     // In the set's order; gamma and roll are answered by this model too.
     EXPECT_EQ(names, (QStringList{QStringLiteral("hueAuto"), QStringLiteral("hue"), QStringLiteral("gamma"),
                                   QStringLiteral("analogLockStatus"), QStringLiteral("rollAbsolute"),
-                                  QStringLiteral("focusSimpleRange"), QStringLiteral("privacy")}));
+                                  QStringLiteral("focusSimpleRange"), QStringLiteral("privacy"), QStringLiteral("test/press")}));
 
     // Every member the format allows, no other; the required ones always.
     const std::set<QString> allowed{QStringLiteral("name"), QStringLiteral("label"), QStringLiteral("group"),
@@ -605,12 +606,17 @@ TEST_F(CorvanectlFurtherControlsTest, ListsEveryFurtherControlAsJsonAndText)
     EXPECT_EQ(named(list, QStringLiteral("analogLockStatus"))[QStringLiteral("flags")].toArray(),
               QJsonArray{QStringLiteral("read-only")});
     EXPECT_EQ(named(list, QStringLiteral("privacy"))[QStringLiteral("type")].toString(), QStringLiteral("boolean"));
+    const QJsonObject button = named(list, QStringLiteral("test/press"));
+    EXPECT_EQ(button[QStringLiteral("type")].toString(), QStringLiteral("button"));
+    EXPECT_EQ(button[QStringLiteral("flags")].toArray(), QJsonArray{QStringLiteral("write-only")});
+    EXPECT_FALSE(button.contains(QStringLiteral("value")));
+    EXPECT_FALSE(button.contains(QStringLiteral("default")));
     EXPECT_TRUE(run.sets().isEmpty()) << "listing sends nothing";
 
     const CtlRun text = further({QStringLiteral("controls")});
     ASSERT_EQ(text.exit, 0) << text.err.toStdString();
     const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 8) << text.out.toStdString();
+    ASSERT_EQ(lines.size(), 9) << text.out.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("NAME\tTYPE\tVALUE\tRANGE\tDEFAULT\tFLAGS\tGROUP"));
     EXPECT_TRUE(lines.contains(QStringLiteral("hue\tinteger\t0\t-18000..18000 step 100\t0\tinactive (held by hueAuto), volatile\timage")))
         << text.out.toStdString();
@@ -623,6 +629,7 @@ TEST_F(CorvanectlFurtherControlsTest, ListsEveryFurtherControlAsJsonAndText)
     ASSERT_EQ(words.exit, 0) << words.err.toStdString();
     EXPECT_TRUE(words.out.contains(QStringLiteral("\nfocusSimpleRange full-range macro people scene\n"))) << words.out.toStdString();
     EXPECT_TRUE(words.out.contains(QStringLiteral("\nprivacy on off\n"))) << words.out.toStdString();
+    EXPECT_TRUE(words.out.endsWith(QStringLiteral("\ntest/press press\n"))) << words.out.toStdString();
     EXPECT_TRUE(words.out.contains(QStringLiteral("\ngamma\n"))) << words.out.toStdString();
 }
 
@@ -679,6 +686,8 @@ INSTANTIATE_TEST_SUITE_P(
         FurtherSet{"SwitchTrue", args({"privacy=TRUE"}), args({"1/17:01"}), "privacy=on\n"},
         FurtherSet{"SwitchZero", args({"privacy=0"}), args({"1/17:00"}), "privacy=off\n"},
         FurtherSet{"SignedNumber", args({"rollAbsolute=-90"}), args({"1/15:a6ff"}), "rollAbsolute=-90\n"},
+        FurtherSet{"ButtonByItsName", args({"test/press"}), args({"1/32:01"}), "test/press pressed\n"},
+        FurtherSet{"ButtonPressed", args({"test/press=press"}), args({"1/32:01"}), "test/press pressed\n"},
         FurtherSet{"TwoWordForm", args({"gamma", "220"}), args({"2/9:dc00"}), "gamma=220\n"},
         // The automatic mode goes first, whatever the order typed, which frees hue.
         FurtherSet{"ModeBeforeTheValueItHolds", args({"hue=-500", "hueAuto=off"}), args({"2/16:00", "2/6:0cfe"}),
@@ -714,6 +723,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotASwitch", args({"set", "privacy=maybe"}), 2, "privacy takes on or off"},
         BadInput{"NotANumber", args({"set", "gamma=bright"}), 2, "gamma takes a whole number"},
         BadInput{"NoValue", args({"set", "gamma"}), 2, "gamma is not SETTING=VALUE"},
+        BadInput{"ButtonWithAValue", args({"set", "test/press=5"}), 2, "test/press takes no value"},
         BadInput{"GivenTwice", args({"set", "gamma=100", "gamma=120"}), 2, "given twice"},
         BadInput{"HeldByAutomaticMode", args({"set", "hue=100"}), 1, "hue is held by hueAuto"},
         BadInput{"OneBadAmongGood", args({"set", "privacy=on", "brightness=3", "gamma=9999"}), 2, "outside"},

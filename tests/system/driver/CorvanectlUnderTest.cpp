@@ -62,8 +62,8 @@ struct FurtherControl {
 };
 
 // A few standard controls of each kind the command line treats apart: numbers (signed, locked
-// by an automatic mode), switches, menus (one of them read-only). Only those a model answers
-// are kept.
+// by an automatic mode), switches, menus (one of them read-only), and a button. Only those a
+// model answers are kept.
 const std::vector<FurtherControl>& furtherControls()
 {
     static const std::vector<FurtherControl> table{
@@ -78,6 +78,8 @@ const std::vector<FurtherControl>& furtherControls()
           {3, QStringLiteral("Scene")}},
          ""},
         {"privacy", "Privacy Shutter", true, 0x11, 1, false, ControlType::boolean, {}, ""},
+        // UVC has no standard button; a test model may declare this selector to have one.
+        {"test/press", "Press", true, 0x20, 1, false, ControlType::button, {}, ""},
     };
     return table;
 }
@@ -97,7 +99,9 @@ void addFurtherControls(const QList<std::shared_ptr<CaptureDevice>>& devices)
             ControlInfo info;
             info.name = QString::fromLatin1(entry.name);
             info.label = QString::fromLatin1(entry.label);
-            info.group = entry.onCameraTerminal ? QStringLiteral("camera") : QStringLiteral("image");
+            info.group = info.name.contains(QLatin1Char('/')) ? info.name.section(QLatin1Char('/'), 0, 0)
+                : entry.onCameraTerminal                      ? QStringLiteral("camera")
+                                                              : QStringLiteral("image");
             info.type = entry.type;
             info.menu = entry.menu;
             info.maximum = entry.menu.empty() ? 1 : entry.menu.back().value;
