@@ -95,7 +95,12 @@ protected:
 
     static QJsonObject setting(const QJsonObject& get, const QString& name)
     {
-        for (const QJsonValue& v : get[QStringLiteral("settings")].toArray()) {
+        return named(get[QStringLiteral("settings")].toArray(), name);
+    }
+
+    static QJsonObject named(const QJsonArray& list, const QString& name)
+    {
+        for (const QJsonValue& v : list) {
             if (v.toObject()[QStringLiteral("name")].toString() == name)
                 return v.toObject();
         }
@@ -543,15 +548,6 @@ protected:
         arguments << QStringLiteral("-c") << QStringLiteral("further-controls-1") << QStringLiteral("--simulate=") + m_model
                   << QStringLiteral("--further-controls");
         return ctl(arguments);
-    }
-
-    static QJsonObject named(const QJsonArray& list, const QString& name)
-    {
-        for (const QJsonValue& v : list) {
-            if (v.toObject()[QStringLiteral("name")].toString() == name)
-                return v.toObject();
-        }
-        return {};
     }
 
     QString m_model;
