@@ -236,3 +236,16 @@ void SettingCatalog::send(const Setting& setting, DeviceController& c, double va
         numberProperty(setting, c)->setValue(f);
     }
 }
+
+QJsonValue SettingCatalog::toJson(const Setting& setting, double value)
+{
+    switch (setting.kind) {
+    case Kind::mode:
+        return format(setting, value);
+    case Kind::toggle:
+        return value != 0;
+    case Kind::number:
+        break;
+    }
+    return value;
+}

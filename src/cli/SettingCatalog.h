@@ -2,6 +2,7 @@
 
 #include "UVC/UVCBitmapControl.h"
 
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -50,6 +51,8 @@ public:
     // number without a fraction), and back. Parsing checks the kind only, not the camera's range.
     static QString format(const Setting& setting, double value);
     static std::optional<double> parse(const Setting& setting, const QString& text);
+    // The value as --json gives it: a mode by name, a switch as true/false, a number as itself.
+    static QJsonValue toJson(const Setting& setting, double value);
 
     // The automatic setting that would hold `setting` fixed when the modes were as given
     // (mode as its bitmap number, switches as 0/1), or empty.

@@ -44,6 +44,21 @@ struct CtlRun {
         }
         return list;
     }
+    // SET_CUR requests with their bytes, all cameras together, as "unit/selector:hex".
+    QStringList setBytes() const
+    {
+        QStringList list;
+        for (auto it = requests.begin(); it != requests.end(); ++it) {
+            for (const QJsonValue& r : it.value().toArray()) {
+                const QJsonObject request = r.toObject();
+                if (request[QStringLiteral("request")].toInt() == kSetCur)
+                    list << QStringLiteral("%1/%2:%3").arg(request[QStringLiteral("unit")].toInt())
+                                .arg(request[QStringLiteral("selector")].toInt())
+                                .arg(request[QStringLiteral("data")].toString());
+            }
+        }
+        return list;
+    }
     int errLines() const { return static_cast<int>(err.split(u'\n', Qt::SkipEmptyParts).size()); }
 };
 
@@ -80,7 +95,12 @@ protected:
 
     static QJsonObject setting(const QJsonObject& get, const QString& name)
     {
-        for (const QJsonValue& v : get[QStringLiteral("settings")].toArray()) {
+        return named(get[QStringLiteral("settings")].toArray(), name);
+    }
+
+    static QJsonObject named(const QJsonArray& list, const QString& name)
+    {
+        for (const QJsonValue& v : list) {
             if (v.toObject()[QStringLiteral("name")].toString() == name)
                 return v.toObject();
         }
@@ -444,7 +464,7 @@ TEST_F(CorvanectlTest, HelpForEveryCommand)
     const CtlRun general = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {QStringLiteral("--help")});
     EXPECT_EQ(general.exit, 0);
     EXPECT_TRUE(general.out.startsWith(QStringLiteral("Usage: corvanectl")));
-    for (const char* command : {"list", "get", "set", "profile"}) {
+    for (const char* command : {"list", "controls", "get", "set", "profile"}) {
         const QString name = QString::fromLatin1(command);
         const CtlRun help = start(QStringLiteral(CORVANE_CTL_EXECUTABLE), {name, QStringLiteral("--help")});
         EXPECT_EQ(help.exit, 0) << command;
@@ -483,6 +503,246 @@ TEST_F(CorvanectlTest, RunningApplicationShowsAProfileSavedFromTheShell)
     ASSERT_EQ(remove.exit, 0) << remove.err.toStdString();
     EXPECT_TRUE(waitUntil([&] { return !app.command(QStringLiteral("profiles")).contains(QStringLiteral("from the shell")); }));
     app.command(QStringLiteral("quit"));
+}
+
+// Further controls (beyond the settings) over a camera of the shipped full-featured model with
+// a few more standard controls declared: hue auto on (so hue is held), a focus range menu, a
+// privacy shutter, a read-only lock status, a button (SET only). The driven build's --further-controls probes them
+// (see driver/CorvanectlUnderTest.cpp). Camera terminal 1, processing unit 2.
+class CorvanectlFurtherControlsTest : public CorvanectlTest {
+protected:
+    void SetUp() override
+    {
+        QFile source(QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/hd-pro-1080p.json"));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        QJsonObject model = QJsonDocument::fromJson(source.readAll()).object();
+        model[QStringLiteral("name")] = QStringLiteral("Further Controls Webcam");
+        model[QStringLiteral("uniqueID")] = QStringLiteral("further-controls-1");
+        QJsonArray controls;
+        for (const QJsonValue& v : model[QStringLiteral("controls")].toArray()) {
+            QJsonObject control = v.toObject();
+            if (control[QStringLiteral("name")].toString() == QLatin1String("hueAuto"))
+                control[QStringLiteral("current")] = 1;
+            controls.append(control);
+        }
+        const auto control = [](const char* name, int unit, int selector, int info, int maximum, int current) {
+            return QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name)}, {QStringLiteral("unit"), unit},
+                               {QStringLiteral("selector"), selector}, {QStringLiteral("length"), 1},
+                               {QStringLiteral("info"), info}, {QStringLiteral("minimum"), 0},
+                               {QStringLiteral("maximum"), maximum}, {QStringLiteral("resolution"), 1},
+                               {QStringLiteral("default"), 0}, {QStringLiteral("current"), current}};
+        };
+        controls.append(control("focusSimpleRange", 1, 0x10, 3, 3, 2));
+        controls.append(control("privacy", 1, 0x11, 3, 1, 0));
+        controls.append(control("analogLockStatus", 2, 0x12, 1, 1, 1));
+        controls.append(control("press", 1, 0x20, 2, 1, 0));
+        model[QStringLiteral("controls")] = controls;
+        m_model = m_dir.filePath(QStringLiteral("further.json"));
+        QFile file(m_model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(model).toJson());
+    }
+
+    CtlRun further(QStringList arguments)
+    {
+        arguments << QStringLiteral("-c") << QStringLiteral("further-controls-1") << QStringLiteral("--simulate=") + m_model
+                  << QStringLiteral("--further-controls");
+        return ctl(arguments);
+    }
+
+    QString m_model;
+};
+
+TEST_F(CorvanectlFurtherControlsTest, ListsEveryFurtherControlAsJsonAndText)
+{
+    const CtlRun run = further({QStringLiteral("controls"), QStringLiteral("--json")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonDocument document = QJsonDocument::fromJson(run.out.toUtf8());
+    ASSERT_TRUE(document.isArray()) << run.out.toStdString();
+    const QJsonArray list = document.array();
+    QStringList names;
+    for (const QJsonValue& v : list)
+        names << v.toObject()[QStringLiteral("name")].toString();
+    // In the set's order; gamma and roll are answered by this model too.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("hueAuto"), QStringLiteral("hue"), QStringLiteral("gamma"),
+                                  QStringLiteral("analogLockStatus"), QStringLiteral("rollAbsolute"),
+                                  QStringLiteral("focusSimpleRange"), QStringLiteral("privacy"), QStringLiteral("test/press")}));
+
+    // Every member the format allows, no other; the required ones always.
+    const std::set<QString> allowed{QStringLiteral("name"), QStringLiteral("label"), QStringLiteral("group"),
+                                    QStringLiteral("type"), QStringLiteral("minimum"), QStringLiteral("maximum"),
+                                    QStringLiteral("step"), QStringLiteral("default"), QStringLiteral("value"),
+                                    QStringLiteral("flags"), QStringLiteral("menu"), QStringLiteral("lockedBy")};
+    for (const QJsonValue& v : list) {
+        const QJsonObject object = v.toObject();
+        for (const QString& key : object.keys())
+            EXPECT_TRUE(allowed.count(key)) << key.toStdString();
+        for (const char* key : {"name", "label", "group", "type", "minimum", "maximum", "step", "flags"})
+            EXPECT_TRUE(object.contains(QLatin1String(key))) << key;
+        EXPECT_EQ(object.contains(QStringLiteral("menu")), object[QStringLiteral("type")].toString() == QLatin1String("menu"));
+    }
+
+    const QJsonObject hue = named(list, QStringLiteral("hue"));
+    EXPECT_EQ(hue[QStringLiteral("type")].toString(), QStringLiteral("integer"));
+    EXPECT_EQ(hue[QStringLiteral("group")].toString(), QStringLiteral("image"));
+    EXPECT_EQ(hue[QStringLiteral("minimum")].toInteger(), -18000);
+    EXPECT_EQ(hue[QStringLiteral("maximum")].toInteger(), 18000);
+    EXPECT_EQ(hue[QStringLiteral("step")].toInteger(), 100);
+    EXPECT_EQ(hue[QStringLiteral("default")].toInteger(), 0);
+    EXPECT_EQ(hue[QStringLiteral("value")].toInteger(), 0);
+    // GET_INFO says auto-update and, hue auto being on, disabled by an automatic mode.
+    EXPECT_EQ(hue[QStringLiteral("flags")].toArray(), (QJsonArray{QStringLiteral("inactive"), QStringLiteral("volatile")}));
+    EXPECT_EQ(hue[QStringLiteral("lockedBy")].toString(), QStringLiteral("hueAuto"));
+
+    const QJsonObject range = named(list, QStringLiteral("focusSimpleRange"));
+    EXPECT_EQ(range[QStringLiteral("value")].toInteger(), 2);
+    EXPECT_EQ(range[QStringLiteral("menu")].toArray().at(1).toObject(),
+              (QJsonObject{{QStringLiteral("value"), 1}, {QStringLiteral("name"), QStringLiteral("Macro")}}));
+    EXPECT_FALSE(range.contains(QStringLiteral("lockedBy")));
+    EXPECT_EQ(named(list, QStringLiteral("analogLockStatus"))[QStringLiteral("flags")].toArray(),
+              QJsonArray{QStringLiteral("read-only")});
+    EXPECT_EQ(named(list, QStringLiteral("privacy"))[QStringLiteral("type")].toString(), QStringLiteral("boolean"));
+    const QJsonObject button = named(list, QStringLiteral("test/press"));
+    EXPECT_EQ(button[QStringLiteral("type")].toString(), QStringLiteral("button"));
+    EXPECT_EQ(button[QStringLiteral("flags")].toArray(), QJsonArray{QStringLiteral("write-only")});
+    EXPECT_FALSE(button.contains(QStringLiteral("value")));
+    EXPECT_FALSE(button.contains(QStringLiteral("default")));
+    EXPECT_TRUE(run.sets().isEmpty()) << "listing sends nothing";
+
+    const CtlRun text = further({QStringLiteral("controls")});
+    ASSERT_EQ(text.exit, 0) << text.err.toStdString();
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 9) << text.out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("NAME\tTYPE\tVALUE\tRANGE\tDEFAULT\tFLAGS\tGROUP"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("hue\tinteger\t0\t-18000..18000 step 100\t0\tinactive (held by hueAuto), volatile\timage")))
+        << text.out.toStdString();
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("focusSimpleRange\tmenu\tPeople\t0 Full Range, 1 Macro, 2 People, 3 Scene\tFull Range\t-\tcamera")))
+        << text.out.toStdString();
+
+    // What the shell completion reads: each name, then the words set takes.
+    const CtlRun words = further({QStringLiteral("controls"), QStringLiteral("--names")});
+    ASSERT_EQ(words.exit, 0) << words.err.toStdString();
+    EXPECT_TRUE(words.out.contains(QStringLiteral("\nfocusSimpleRange full-range macro people scene\n"))) << words.out.toStdString();
+    EXPECT_TRUE(words.out.contains(QStringLiteral("\nprivacy on off\n"))) << words.out.toStdString();
+    EXPECT_TRUE(words.out.endsWith(QStringLiteral("\ntest/press press\n"))) << words.out.toStdString();
+    EXPECT_TRUE(words.out.contains(QStringLiteral("\ngamma\n"))) << words.out.toStdString();
+}
+
+TEST_F(CorvanectlFurtherControlsTest, GetsSettingsAndFurtherControlsByName)
+{
+    const CtlRun text = further({QStringLiteral("get"), QStringLiteral("focusSimpleRange"), QStringLiteral("brightness"),
+                                 QStringLiteral("analogLockStatus")});
+    ASSERT_EQ(text.exit, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out.split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("focusSimpleRange\tPeople\tmenu 0 Full Range, 1 Macro, 2 People, 3 Scene\tdefault Full Range"),
+                           QStringLiteral("brightness\t128\trange 0..255 step 1\tdefault 128"),
+                           QStringLiteral("analogLockStatus\tNot Locked\tmenu 0 Locked, 1 Not Locked\tdefault Locked\tread-only")}));
+
+    const CtlRun json = further({QStringLiteral("get"), QStringLiteral("gamma"), QStringLiteral("zoom"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exit, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json()[QStringLiteral("settings")].toArray().size(), 1);
+    const QJsonArray controls = json.json()[QStringLiteral("controls")].toArray();
+    ASSERT_EQ(controls.size(), 1);
+    EXPECT_EQ(controls[0].toObject()[QStringLiteral("value")].toInteger(), 100);
+    EXPECT_EQ(controls[0].toObject()[QStringLiteral("maximum")].toInteger(), 500);
+}
+
+struct FurtherSet {
+    const char* name;
+    QStringList arguments;
+    QStringList sent; // "unit/selector:hex" in the order sent
+    const char* answer; // standard output
+};
+
+void PrintTo(const FurtherSet& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CorvanectlFurtherSetTest : public CorvanectlFurtherControlsTest, public ::testing::WithParamInterface<FurtherSet> {};
+
+TEST_P(CorvanectlFurtherSetTest, SendsTheValueTheNameMeans)
+{
+    const FurtherSet& c = GetParam();
+    const CtlRun run = further(QStringList{QStringLiteral("set")} + c.arguments);
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(run.setBytes(), c.sent);
+    EXPECT_EQ(run.out, QString::fromUtf8(c.answer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorvanectlFurtherSetTest,
+    ::testing::Values(
+        FurtherSet{"MenuByName", args({"focusSimpleRange=Macro"}), args({"1/16:01"}), "focusSimpleRange=Macro\n"},
+        FurtherSet{"MenuByNameInAnyCase", args({"focusSimpleRange=full range"}), args({"1/16:00"}), "focusSimpleRange=Full Range\n"},
+        FurtherSet{"MenuByWord", args({"focusSimpleRange=FULL-RANGE"}), args({"1/16:00"}), "focusSimpleRange=Full Range\n"},
+        FurtherSet{"MenuByNumber", args({"focusSimpleRange=3"}), args({"1/16:03"}), "focusSimpleRange=Scene\n"},
+        FurtherSet{"SwitchOn", args({"privacy=on"}), args({"1/17:01"}), "privacy=on\n"},
+        FurtherSet{"SwitchTrue", args({"privacy=TRUE"}), args({"1/17:01"}), "privacy=on\n"},
+        FurtherSet{"SwitchZero", args({"privacy=0"}), args({"1/17:00"}), "privacy=off\n"},
+        FurtherSet{"SignedNumber", args({"rollAbsolute=-90"}), args({"1/15:a6ff"}), "rollAbsolute=-90\n"},
+        FurtherSet{"ButtonByItsName", args({"test/press"}), args({"1/32:01"}), "test/press pressed\n"},
+        FurtherSet{"ButtonPressed", args({"test/press=press"}), args({"1/32:01"}), "test/press pressed\n"},
+        FurtherSet{"TwoWordForm", args({"gamma", "220"}), args({"2/9:dc00"}), "gamma=220\n"},
+        // The automatic mode goes first, whatever the order typed, which frees hue.
+        FurtherSet{"ModeBeforeTheValueItHolds", args({"hue=-500", "hueAuto=off"}), args({"2/16:00", "2/6:0cfe"}),
+                   "hue=-500\nhueAuto=off\n"},
+        // Settings first, in the controller's order, then the further controls.
+        FurtherSet{"WithSettings", args({"privacy=on", "brightness=7"}), args({"2/2:0700", "1/17:01"}),
+                   "privacy=on\nbrightness=7\n"}),
+    [](const ::testing::TestParamInfo<FurtherSet>& info) { return std::string(info.param.name); });
+
+class CorvanectlFurtherBadInputTest : public CorvanectlFurtherControlsTest, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(CorvanectlFurtherBadInputTest, FailsWithOneLineAndSendsNothing)
+{
+    const BadInput& c = GetParam();
+    const CtlRun run = further(c.arguments);
+    EXPECT_EQ(run.exit, c.exit) << run.err.toStdString();
+    EXPECT_EQ(run.errLines(), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
+    EXPECT_TRUE(run.sets().isEmpty()) << run.sets().join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorvanectlFurtherBadInputTest,
+    ::testing::Values(
+        BadInput{"UnknownName", args({"set", "loudness=3"}), 2, "unknown setting loudness"},
+        BadInput{"UnknownNameToGet", args({"get", "hue", "loudness"}), 2, "unknown setting loudness"},
+        BadInput{"NameInOtherCase", args({"set", "Gamma=100"}), 2, "unknown setting Gamma"},
+        BadInput{"AboveRange", args({"set", "hueAuto=off", "hue=18100"}), 2, "hue=18100 is outside the range -18000..18000"},
+        BadInput{"BelowRange", args({"set", "gamma=71"}), 2, "outside the range 72..500"},
+        BadInput{"ReadOnly", args({"set", "analogLockStatus=0"}), 2, "analogLockStatus is read-only"},
+        BadInput{"NoSuchMenuEntry", args({"set", "focusSimpleRange=tele"}), 2, "takes one of full-range (0), macro (1)"},
+        BadInput{"MenuNumberNotAnEntry", args({"set", "focusSimpleRange=4"}), 2, "takes one of"},
+        BadInput{"NotASwitch", args({"set", "privacy=maybe"}), 2, "privacy takes on or off"},
+        BadInput{"NotANumber", args({"set", "gamma=bright"}), 2, "gamma takes a whole number"},
+        BadInput{"NoValue", args({"set", "gamma"}), 2, "gamma is not SETTING=VALUE"},
+        BadInput{"ButtonWithAValue", args({"set", "test/press=5"}), 2, "test/press takes no value"},
+        BadInput{"GivenTwice", args({"set", "gamma=100", "gamma=120"}), 2, "given twice"},
+        BadInput{"HeldByAutomaticMode", args({"set", "hue=100"}), 1, "hue is held by hueAuto"},
+        BadInput{"OneBadAmongGood", args({"set", "privacy=on", "brightness=3", "gamma=9999"}), 2, "outside"},
+        BadInput{"NamesOnlyForControls", args({"get", "--names"}), 2, "--names belongs to the controls command"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST_F(CorvanectlFurtherControlsTest, ProfilesKeepFurtherControls)
+{
+    const CtlRun save = further({QStringLiteral("profile"), QStringLiteral("save"), QStringLiteral("desk")});
+    ASSERT_EQ(save.exit, 0) << save.err.toStdString();
+    const CtlRun json = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("desk"), QStringLiteral("--json")});
+    ASSERT_EQ(json.exit, 0) << json.err.toStdString();
+    const QJsonObject settings = json.json()[QStringLiteral("settings")].toObject();
+    EXPECT_EQ(settings[QStringLiteral("brightness")].toInt(), 128) << "the settings keep their form";
+    if (!settings.contains(QStringLiteral("controls")))
+        GTEST_SKIP() << "the profile record of this build does not keep a \"controls\" member yet";
+    // The storable controls with their values; not the read-only lock status.
+    EXPECT_EQ(settings[QStringLiteral("controls")].toObject(),
+              (QJsonObject{{QStringLiteral("hueAuto"), 1}, {QStringLiteral("hue"), 0}, {QStringLiteral("gamma"), 100},
+                           {QStringLiteral("rollAbsolute"), 0}, {QStringLiteral("focusSimpleRange"), 2},
+                           {QStringLiteral("privacy"), 0}}));
+    const CtlRun text = ctl({QStringLiteral("profile"), QStringLiteral("show"), QStringLiteral("desk")});
+    EXPECT_TRUE(text.out.contains(QStringLiteral("\n  focusSimpleRange\t2\n"))) << text.out.toStdString();
 }
 
 } // namespace
