@@ -1,3 +1,5 @@
+#include "ProbeBench.h"
+
 #include "UVC/UVCDevice.h"
 #include "controls/StandardControlCatalog.h"
 #include "simulator/SimulatedCamera.h"
@@ -22,12 +24,6 @@ std::shared_ptr<SimulatedCamera> everyControlCamera()
     return camera.value();
 }
 
-void trimLog(SimulatedCamera& camera)
-{
-    if (camera.requestLog().size() > 100000)
-        camera.clearLog();
-}
-
 constexpr double kFixedSetControls = 23;
 constexpr uint8_t kExtensionUnit = 3;
 
@@ -44,17 +40,7 @@ void perControl(benchmark::State& state, double controls, int64_t transfers)
 void BM_ProbeFixedSet(benchmark::State& state)
 {
     auto camera = everyControlCamera();
-    auto interface = camera->createInterface(camera->videoControlInterface());
-    int64_t transfers = 0;
-    for (auto _ : state) {
-        const size_t before = camera->requestLog().size();
-        UVCDeviceProperties properties(interface, camera->processingUnitID(), camera->cameraTerminalID(),
-                                       camera->videoControlInterface());
-        benchmark::DoNotOptimize(properties.brightness.get());
-        transfers += static_cast<int64_t>(camera->requestLog().size() - before);
-        trimLog(*camera);
-    }
-    perControl(state, kFixedSetControls, transfers);
+    perControl(state, kFixedSetControls, buildFixedSetEachIteration(state, *camera));
 }
 BENCHMARK(BM_ProbeFixedSet);
 

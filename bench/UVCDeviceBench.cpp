@@ -1,3 +1,5 @@
+#include "ProbeBench.h"
+
 #include "UVC/UVCDeviceProperties.h"
 #include "simulator/SimulatedCamera.h"
 
@@ -5,6 +7,29 @@
 
 #include <cstdlib>
 #include <memory>
+
+// The camera logs every request; the log is emptied now and then so it does not grow with the
+// iteration count (the clearing is part of the measured time, spread over many operations).
+void trimLog(SimulatedCamera& camera)
+{
+    if (camera.requestLog().size() > 100000)
+        camera.clearLog();
+}
+
+int64_t buildFixedSetEachIteration(benchmark::State& state, SimulatedCamera& camera)
+{
+    auto interface = camera.createInterface(camera.videoControlInterface());
+    int64_t transfers = 0;
+    for (auto _ : state) {
+        const size_t before = camera.requestLog().size();
+        UVCDeviceProperties properties(interface, camera.processingUnitID(), camera.cameraTerminalID(),
+                                       camera.videoControlInterface());
+        benchmark::DoNotOptimize(properties.brightness.get());
+        transfers += static_cast<int64_t>(camera.requestLog().size() - before);
+        trimLog(camera);
+    }
+    return transfers;
+}
 
 namespace {
 
@@ -18,27 +43,10 @@ std::shared_ptr<SimulatedCamera> fullCamera()
     return camera.value();
 }
 
-// The camera logs every request; the log is emptied now and then so it does not grow with the
-// iteration count (the clearing is part of the measured time, spread over many operations).
-void trimLog(SimulatedCamera& camera)
-{
-    if (camera.requestLog().size() > 100000)
-        camera.clearLog();
-}
-
 void BM_BuildControlSet(benchmark::State& state)
 {
     auto camera = fullCamera();
-    auto interface = camera->createInterface(camera->videoControlInterface());
-    int64_t transfers = 0;
-    for (auto _ : state) {
-        const size_t before = camera->requestLog().size();
-        UVCDeviceProperties properties(interface, camera->processingUnitID(), camera->cameraTerminalID(),
-                                       camera->videoControlInterface());
-        benchmark::DoNotOptimize(properties.brightness.get());
-        transfers += static_cast<int64_t>(camera->requestLog().size() - before);
-        trimLog(*camera);
-    }
+    const int64_t transfers = buildFixedSetEachIteration(state, *camera);
     state.counters["transfers/op"] =
         benchmark::Counter(static_cast<double>(transfers) / static_cast<double>(state.iterations()));
 }

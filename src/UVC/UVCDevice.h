@@ -8,9 +8,9 @@
 
 #include <memory>
 
-// The application's UVC access to one camera: its video-control interface object and its 23
-// controls. The interface object is released when the device and every control sharing it are
-// gone.
+// The application's UVC access to one camera: its video-control interface object, its 23
+// controls and, once probed, its further controls. The interface object is released when the
+// device and every control sharing it are gone.
 class UVCDevice {
 public:
     // Locates the camera's USB device and builds its controls; fails with the lookup's error.
