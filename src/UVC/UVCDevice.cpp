@@ -88,6 +88,9 @@ void UVCDevice::probeMoreControls()
         return;
     }
     std::vector<std::shared_ptr<CameraControl>> found;
+    // Two fields of one control (pan and tilt, blue and red) follow each other in the catalogue:
+    // when the camera has not got the first, it has not got the second, and is not asked again.
+    const StandardControlCatalog::Row* absent = nullptr;
     for (const auto& row : StandardControlCatalog::rows()) {
         using Source = StandardControlCatalog::Source;
         if (row.source == Source::setting)
@@ -104,9 +107,12 @@ void UVCDevice::probeMoreControls()
         // A camera without this unit has none of its controls: nothing is sent.
         if (unit < 0 || unit > 0xFF || interfaceID < 0 || interfaceID > 0xFF)
             continue;
-        found.push_back(UvcRequestControl::probe(StandardControlCatalog::info(row), interface,
-                                                 static_cast<uint8_t>(unit), row.selector,
-                                                 static_cast<uint8_t>(interfaceID), row.layout, false));
+        if (absent && absent->unit == row.unit && absent->selector == row.selector && absent->type == row.type)
+            continue;
+        auto control = UvcRequestControl::probe(StandardControlCatalog::info(row), interface, static_cast<uint8_t>(unit),
+                                                row.selector, static_cast<uint8_t>(interfaceID), row.layout, false);
+        absent = control ? nullptr : &row;
+        found.push_back(std::move(control));
     }
     moreControls->append(found);
 }

@@ -218,9 +218,16 @@ TEST(StandardControlProbe, ShippedCameraOffersTheFixedSetsEightWithoutATransfer)
         names << c->name();
     EXPECT_EQ(names, (QStringList{"scanningMode", "exposurePriority", "irisAbsolute", "rollAbsolute", "hue", "gamma",
                                   "hueAuto", "contrastAuto"}));
-    // Only the controls the camera lacks are asked about, each with one GET_INFO.
-    for (const auto& record : camera->requestLog())
+    // Only the controls the camera lacks are asked about, each with one GET_INFO: a control of
+    // two fields (pan and tilt, blue and red) once.
+    std::vector<std::pair<uint8_t, uint8_t>> asked;
+    for (const auto& record : camera->requestLog()) {
         EXPECT_EQ(record.bRequest, rawValue(UVCRequestCodes::getInfo));
+        asked.emplace_back(record.unit(), record.selector());
+    }
+    EXPECT_EQ(asked, (std::vector<std::pair<uint8_t, uint8_t>>{{1, 0x05}, {1, 0x07}, {1, 0x0A}, {1, 0x0C}, {1, 0x0E},
+                                                               {1, 0x10}, {1, 0x11}, {1, 0x12}, {2, 0x0C}, {2, 0x0D},
+                                                               {2, 0x0E}, {2, 0x0F}, {2, 0x11}, {2, 0x12}}));
 }
 
 // A transport whose driver lists its own controls.
