@@ -60,8 +60,8 @@ void BM_ProbeWholeCatalogue(benchmark::State& state)
                                         static_cast<uint8_t>(camera->videoControlInterface()),
                                         UvcWireLayout{size, 0, size * 8, false, -1, 0}, true);
     };
+    camera->clearLog();
     for (auto _ : state) {
-        const size_t before = camera->requestLog().size();
         UVCDevice device(interface, camera->processingUnitID(), camera->cameraTerminalID(),
                          camera->videoControlInterface());
         device.probeMoreControls();
@@ -73,8 +73,7 @@ void BM_ProbeWholeCatalogue(benchmark::State& state)
             wrapped += row && row->source == StandardControlCatalog::Source::fixedSet;
         }
         controls = kFixedSetControls + static_cast<double>(device.moreControls->controls().size() - wrapped);
-        transfers += static_cast<int64_t>(camera->requestLog().size() - before);
-        trimLog(*camera);
+        transfers += countAndClearLog(state, *camera);
     }
     perControl(state, controls, transfers);
 }

@@ -10,3 +10,5 @@
 // simulated camera (returns the transfers sent), and keeping the camera's request log short.
 int64_t buildFixedSetEachIteration(benchmark::State& state, SimulatedCamera& camera);
 void trimLog(SimulatedCamera& camera);
+// The transfers logged since the last call, counted and cleared with the timing paused.
+int64_t countAndClearLog(benchmark::State& state, SimulatedCamera& camera);

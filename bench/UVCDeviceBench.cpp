@@ -16,17 +16,27 @@ void trimLog(SimulatedCamera& camera)
         camera.clearLog();
 }
 
+// The log is read back as a copy: counted and emptied outside the measured time, so that neither
+// the copy nor the log's growth is measured as the probe's.
+int64_t countAndClearLog(benchmark::State& state, SimulatedCamera& camera)
+{
+    state.PauseTiming();
+    const auto transfers = static_cast<int64_t>(camera.requestLog().size());
+    camera.clearLog();
+    state.ResumeTiming();
+    return transfers;
+}
+
 int64_t buildFixedSetEachIteration(benchmark::State& state, SimulatedCamera& camera)
 {
     auto interface = camera.createInterface(camera.videoControlInterface());
     int64_t transfers = 0;
+    camera.clearLog();
     for (auto _ : state) {
-        const size_t before = camera.requestLog().size();
         UVCDeviceProperties properties(interface, camera.processingUnitID(), camera.cameraTerminalID(),
                                        camera.videoControlInterface());
         benchmark::DoNotOptimize(properties.brightness.get());
-        transfers += static_cast<int64_t>(camera.requestLog().size() - before);
-        trimLog(camera);
+        transfers += countAndClearLog(state, camera);
     }
     return transfers;
 }
