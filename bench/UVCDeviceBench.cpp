@@ -1,3 +1,5 @@
+#include "ProbeBench.h"
+
 #include "UVC/UVCDeviceProperties.h"
 #include "simulator/SimulatedCamera.h"
 
@@ -5,6 +7,39 @@
 
 #include <cstdlib>
 #include <memory>
+
+// The camera logs every request; the log is emptied now and then so it does not grow with the
+// iteration count (the clearing is part of the measured time, spread over many operations).
+void trimLog(SimulatedCamera& camera)
+{
+    if (camera.requestLog().size() > 100000)
+        camera.clearLog();
+}
+
+// The log is read back as a copy: counted and emptied outside the measured time, so that neither
+// the copy nor the log's growth is measured as the probe's.
+int64_t countAndClearLog(benchmark::State& state, SimulatedCamera& camera)
+{
+    state.PauseTiming();
+    const auto transfers = static_cast<int64_t>(camera.requestLog().size());
+    camera.clearLog();
+    state.ResumeTiming();
+    return transfers;
+}
+
+int64_t buildFixedSetEachIteration(benchmark::State& state, SimulatedCamera& camera)
+{
+    auto interface = camera.createInterface(camera.videoControlInterface());
+    int64_t transfers = 0;
+    camera.clearLog();
+    for (auto _ : state) {
+        UVCDeviceProperties properties(interface, camera.processingUnitID(), camera.cameraTerminalID(),
+                                       camera.videoControlInterface());
+        benchmark::DoNotOptimize(properties.brightness.get());
+        transfers += countAndClearLog(state, camera);
+    }
+    return transfers;
+}
 
 namespace {
 
@@ -18,27 +53,10 @@ std::shared_ptr<SimulatedCamera> fullCamera()
     return camera.value();
 }
 
-// The camera logs every request; the log is emptied now and then so it does not grow with the
-// iteration count (the clearing is part of the measured time, spread over many operations).
-void trimLog(SimulatedCamera& camera)
-{
-    if (camera.requestLog().size() > 100000)
-        camera.clearLog();
-}
-
 void BM_BuildControlSet(benchmark::State& state)
 {
     auto camera = fullCamera();
-    auto interface = camera->createInterface(camera->videoControlInterface());
-    int64_t transfers = 0;
-    for (auto _ : state) {
-        const size_t before = camera->requestLog().size();
-        UVCDeviceProperties properties(interface, camera->processingUnitID(), camera->cameraTerminalID(),
-                                       camera->videoControlInterface());
-        benchmark::DoNotOptimize(properties.brightness.get());
-        transfers += static_cast<int64_t>(camera->requestLog().size() - before);
-        trimLog(*camera);
-    }
+    const int64_t transfers = buildFixedSetEachIteration(state, *camera);
     state.counters["transfers/op"] =
         benchmark::Counter(static_cast<double>(transfers) / static_cast<double>(state.iterations()));
 }

@@ -1,5 +1,7 @@
 #include "UVC/UVCControl.h"
 
+#include "platform/usb/ClassRequest.h"
+
 #include <array>
 #include <utility>
 
@@ -36,16 +38,6 @@ int64_t littleEndianValue(const ValueBuffer& buffer, int64_t length)
     return static_cast<int64_t>(bits);
 }
 
-// A device that sends fewer bytes than asked has not given the value: the missing high bytes are
-// unknown, not zero. Whatever the transport, such a transfer is a failed request.
-UsbError checkedLength(UsbError result, const UsbDevRequest& request)
-{
-    const bool deviceToHost = (request.bmRequestType & 0x80) != 0;
-    if (result == UsbError::Ok && deviceToHost && request.wLenDone < request.wLength)
-        return UsbError::Io;
-    return result;
-}
-
 bool fitsInByte(int64_t value)
 {
     return value >= 0 && value <= 0xFF;
@@ -68,34 +60,22 @@ uint8_t UVCControl::requestType(int64_t direction, int64_t type, int64_t recipie
     return static_cast<uint8_t>(((direction & 1) << 7) | ((type & 3) << 5) | (recipient & 0x1F));
 }
 
-// wValue carries the selector in its high byte and wIndex the unit ID over the interface number
-// (UVC 1.5, 4.2.1). The descriptor walk leaves an ID at -1 when the camera has no such unit;
-// such an address cannot be put on the wire, so the request fails without reaching the camera.
+// The descriptor walk leaves an ID at -1 when the camera has no such unit; such an address cannot
+// be put on the wire, so the request fails without reaching the camera. The request itself
+// (addressing, open-around, a short answer failing) is the one every class request shares.
 UsbError UVCControl::sendRequest(uint8_t bmRequestType, uint8_t bRequest, int64_t length, void* data)
 {
     if (!interface || !fitsInByte(uvcSelector) || !fitsInByte(uvcUnit) || !fitsInByte(uvcInterface)
         || length < 1 || length > kValueBufferSize)
         return UsbError::InvalidParam;
-
-    UsbDevRequest request{};
-    request.bmRequestType = bmRequestType;
-    request.bRequest = bRequest;
-    request.wValue = static_cast<uint16_t>(uvcSelector << 8);
-    request.wIndex = static_cast<uint16_t>((uvcUnit << 8) | uvcInterface);
-    request.wLength = static_cast<uint16_t>(length);
-    request.pData = data;
-    request.wLenDone = 0;
-
-    if (!interface->requiresOpenAroundRequest())
-        return checkedLength(interface->controlRequest(request), request);
-
-    // A transport that cannot keep the interface claimed is opened for each request and closed
-    // after it whatever the request's outcome, so a refused request never leaves it open.
-    if (const UsbError opened = interface->open(); opened != UsbError::Ok)
-        return opened;
-    const UsbError requested = checkedLength(interface->controlRequest(request), request);
-    const UsbError closed = interface->close();
-    return requested != UsbError::Ok ? requested : closed;
+    const ClassRequest request{(bmRequestType & 0x80) != 0,
+                               bRequest,
+                               static_cast<uint8_t>(uvcSelector),
+                               static_cast<uint8_t>(uvcUnit),
+                               static_cast<uint8_t>(uvcInterface),
+                               static_cast<uint16_t>(length),
+                               data};
+    return request.send(*interface);
 }
 
 UsbError UVCControl::readRequest(UVCRequestCodes request, int64_t length, int64_t& value)
@@ -136,5 +116,6 @@ bool UVCControl::setValue(int64_t value, int64_t length)
 // mode, ...) are not told apart: a camera that answers anything non-zero has the control.
 void UVCControl::checkCapability()
 {
-    isCapable = getValue(UVCRequestCodes::getInfo, 1) != 0;
+    infoBits = static_cast<uint8_t>(getValue(UVCRequestCodes::getInfo, 1));
+    isCapable = infoBits != 0;
 }

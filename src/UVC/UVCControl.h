@@ -41,6 +41,8 @@ public:
     const int64_t uvcUnit;
     const int64_t uvcInterface;
     bool isCapable = false;
+    // The GET_INFO answer of the probe (0 when refused): which requests the control takes.
+    uint8_t infoBits = 0;
     // Whether the cached current value is the camera's: read successfully or accepted from a
     // write. A value never known is never sent back by anything that merely repeats the cache.
     // The caches a camera's I/O thread updates are atomic: the window reads them meanwhile.

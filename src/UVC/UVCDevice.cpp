@@ -1,7 +1,10 @@
 #include "UVC/UVCDevice.h"
 
 #include "UVC/Extensions/USBDevice.h"
+#include "controls/StandardControlCatalog.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformCaptureDevice& device)
@@ -21,6 +24,95 @@ UVCDevice::UVCDevice(std::shared_ptr<UsbInterface> interface, int64_t processing
     : interface(interface)
     , processingUnitID(processingUnitID)
     , cameraTerminalID(cameraTerminalID)
+    , interfaceID(interfaceID)
     , properties(std::move(interface), processingUnitID, cameraTerminalID, interfaceID)
 {
+}
+
+namespace {
+
+// A control of the fixed set, offered in the further set as what its probe found: the GET_INFO
+// answer, range, default and value it read. Null when that probe found nothing to offer.
+std::shared_ptr<CameraControl> fromFixedSet(const StandardControlCatalog::Row& row, const UVCControl& probed,
+                                            const std::shared_ptr<UsbInterface>& interface)
+{
+    ControlInfo info = StandardControlCatalog::info(row);
+    // The fixed set offers a number only with a range of more than one value; a switch or a menu
+    // (the exposure priority, which cameras answer without a range) needs only GET_INFO.
+    const bool capable = info.type == ControlType::integer ? probed.isCapable : probed.infoBits != 0;
+    if (!capable || probed.uvcUnit < 0 || probed.uvcUnit > 0xFF || probed.uvcInterface < 0
+        || probed.uvcInterface > 0xFF)
+        return nullptr;
+    const uint32_t infoFlags = UvcRequestControl::flagsFromInfo(probed.infoBits);
+    // As for every further control: one the camera does not let us read stays hidden.
+    if (infoFlags & writeOnly)
+        return nullptr;
+    info.flags |= infoFlags;
+    bool known = probed.hasKnownValue;
+    int64_t value = 0;
+    if (const auto* integer = dynamic_cast<const UVCIntControl*>(&probed)) {
+        if (info.type == ControlType::integer) {
+            info.minimum = integer->minimum;
+            info.maximum = integer->maximum;
+            info.step = integer->resolution > 0 ? integer->resolution : 1;
+        }
+        info.defaultValue = integer->defaultValue;
+        value = integer->current();
+    } else if (const auto* boolean = dynamic_cast<const UVCBoolControl*>(&probed)) {
+        info.defaultValue = boolean->defaultValue ? 1 : 0;
+        value = boolean->isEnabled() ? 1 : 0;
+    } else {
+        return nullptr;
+    }
+    info.hasDefault = probed.hasKnownDefault;
+    auto control = std::make_shared<UvcRequestControl>(std::move(info), interface, static_cast<uint8_t>(probed.uvcUnit),
+                                                       row.selector, static_cast<uint8_t>(probed.uvcInterface),
+                                                       row.layout);
+    if (known) {
+        control->value = value;
+        control->hasKnownValue = true;
+    }
+    return control;
+}
+
+} // namespace
+
+void UVCDevice::probeMoreControls()
+{
+    if (!interface)
+        return;
+    // The kernel driver already maps the standard controls to its own; asking the camera again
+    // by class requests would go around it.
+    if (auto driver = interface->driverControls(); !driver.empty()) {
+        moreControls->append(driver);
+        return;
+    }
+    std::vector<std::shared_ptr<CameraControl>> found;
+    // Two fields of one control (pan and tilt, blue and red) follow each other in the catalogue:
+    // when the camera has not got the first, it has not got the second, and is not asked again.
+    const StandardControlCatalog::Row* absent = nullptr;
+    for (const auto& row : StandardControlCatalog::rows()) {
+        using Source = StandardControlCatalog::Source;
+        if (row.source == Source::setting)
+            continue;
+        if (row.source == Source::fixedSet) {
+            const auto fixed = std::find_if(uvcControlTable.begin(), uvcControlTable.end(),
+                                            [&](const auto& entry) { return std::strcmp(entry.name, row.name) == 0; });
+            if (fixed != uvcControlTable.end())
+                found.push_back(fromFixedSet(row, *properties.control(*fixed), interface));
+            continue;
+        }
+        const int64_t unit =
+            row.unit == StandardControlCatalog::Unit::cameraTerminal ? cameraTerminalID : processingUnitID;
+        // A camera without this unit has none of its controls: nothing is sent.
+        if (unit < 0 || unit > 0xFF || interfaceID < 0 || interfaceID > 0xFF)
+            continue;
+        if (absent && absent->unit == row.unit && absent->selector == row.selector && absent->type == row.type)
+            continue;
+        auto control = UvcRequestControl::probe(StandardControlCatalog::info(row), interface, static_cast<uint8_t>(unit),
+                                                row.selector, static_cast<uint8_t>(interfaceID), row.layout, false);
+        absent = control ? nullptr : &row;
+        found.push_back(std::move(control));
+    }
+    moreControls->append(found);
 }

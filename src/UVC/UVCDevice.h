@@ -8,9 +8,9 @@
 
 #include <memory>
 
-// The application's UVC access to one camera: its video-control interface object and its 23
-// controls. The interface object is released when the device and every control sharing it are
-// gone.
+// The application's UVC access to one camera: its video-control interface object, its 23
+// controls and, once probed, its further controls. The interface object is released when the
+// device and every control sharing it are gone.
 class UVCDevice {
 public:
     // Locates the camera's USB device and builds its controls; fails with the lookup's error.
@@ -19,9 +19,16 @@ public:
     UVCDevice(std::shared_ptr<UsbInterface> interface, int64_t processingUnitID, int64_t cameraTerminalID,
               int64_t interfaceID);
 
+    // Fills moreControls, once, on the camera's I/O thread: the driver's own list where the
+    // transport has one; otherwise every standard control beyond the fifteen settings, each asked
+    // by class requests (GET_INFO first) except those the fixed set has already probed, which are
+    // taken from it without a further transfer.
+    void probeMoreControls();
+
     const std::shared_ptr<UsbInterface> interface;
     const int64_t processingUnitID;
     const int64_t cameraTerminalID;
+    const int64_t interfaceID;
     UVCDeviceProperties properties;
     // Every further control the camera offers (the window's "More" tab); never null, empty until
     // probed and for a camera without any. Built on the camera's I/O thread, read-only after.

@@ -238,3 +238,8 @@ std::shared_ptr<UvcRequestControl> UvcRequestControl::probe(ControlInfo info, st
         control->read();
     return control;
 }
+
+uint32_t UvcRequestControl::flagsFromInfo(uint8_t info)
+{
+    return ::flagsFromInfo(info);
+}

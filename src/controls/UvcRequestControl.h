@@ -57,6 +57,9 @@ public:
     // put into the field, the other bits kept.
     static int64_t fieldValue(const std::vector<uint8_t>& bytes, int bitOffset, int bitWidth, bool isSigned);
     static void putField(std::vector<uint8_t>& bytes, int bitOffset, int bitWidth, int64_t value);
+    // The ControlFlag bits a GET_INFO answer means (UVC 1.5, 4.1.2): no SET is read-only, no GET
+    // write-only, "disabled by automatic mode" inactive, auto-update volatile.
+    static uint32_t flagsFromInfo(uint8_t info);
 
     UsbError refreshFlags() override;
 

@@ -20,8 +20,10 @@ std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
     }
     USBDevice usb = std::move(found).value();
     auto watched = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
-    return std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
-                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    auto opened = std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
+                                              usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    opened->probeMoreControls();
+    return opened;
 }
 
 } // namespace
@@ -36,6 +38,8 @@ CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests reque
         auto opened = UVCDevice::create(device);
         if (!opened)
             failure = opened.error().reason;
+        else
+            opened.value()->probeMoreControls();
         probed(opened ? std::move(opened).value() : nullptr, failure);
         return;
     }

@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -73,6 +74,24 @@ struct ControlReader {
             const int64_t tilt = fields[1];
             return SimulatedControl::panTiltPayload(static_cast<int32_t>(pan), static_cast<int32_t>(tilt));
         }
+        if (control.kind == SimulatedControl::Kind::Fields) {
+            const QJsonArray values = v.toArray();
+            bool valid = v.isArray() && values.size() == static_cast<qsizetype>(control.fields.size());
+            int64_t payload = 0;
+            for (std::size_t i = 0; valid && i < control.fields.size(); ++i) {
+                const auto n = exactInteger(values[static_cast<qsizetype>(i)]);
+                valid = n.has_value() && fitsWidth(*n, control.fields[i].bytes);
+                if (valid)
+                    payload = SimulatedControl::withField(payload, control.fields[i], *n);
+            }
+            if (!valid) {
+                error = QStringLiteral("%1: \"%2\" must be an array of %3 integers, each fitting its field")
+                            .arg(where, key)
+                            .arg(control.fields.size());
+                return std::nullopt;
+            }
+            return control.normalized(payload);
+        }
         const auto n = exactInteger(v);
         if (!n) {
             error = QStringLiteral("%1: \"%2\" must be an integer").arg(where, key);
@@ -98,6 +117,38 @@ QString oneLine(QString text)
     return text;
 }
 
+// The fields of a "fields" control, in payload order; they must fill its length exactly. Returns
+// the reason when they do not.
+QString parseFields(const QJsonValue& value, SimulatedControl& control)
+{
+    using Role = SimulatedControl::Field::Role;
+    static const struct {
+        const char* name;
+        Role role;
+        uint8_t bytes;
+        bool isSigned;
+    } kinds[] = {
+        {"u8", Role::value, 1, false},  {"s8", Role::value, 1, true},    {"u16", Role::value, 2, false},
+        {"s16", Role::value, 2, true},  {"u32", Role::value, 4, false},  {"s32", Role::value, 4, true},
+        {"direction", Role::direction, 1, true}, {"speed", Role::speed, 1, false}, {"flag", Role::flag, 1, false},
+    };
+    const QJsonArray names = value.toArray();
+    if (!value.isArray() || names.isEmpty())
+        return QStringLiteral("\"fields\" must be a non-empty array of u8, s8, u16, s16, u32, s32, direction, speed, flag");
+    unsigned offset = 0;
+    for (const QJsonValue& name : names) {
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                       [&](const auto& k) { return name.toString() == QLatin1String(k.name); });
+        if (kind == std::end(kinds))
+            return QStringLiteral("\"fields\" must be a non-empty array of u8, s8, u16, s16, u32, s32, direction, speed, flag");
+        control.fields.push_back({kind->role, static_cast<uint8_t>(offset), kind->bytes, kind->isSigned});
+        offset += kind->bytes;
+    }
+    if (offset != control.length)
+        return QStringLiteral("the fields take %1 byte(s), not the control's %2").arg(offset).arg(control.length);
+    return {};
+}
+
 Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index)
 {
     const QString where = QStringLiteral("control %1").arg(index);
@@ -117,9 +168,11 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         control.kind = SimulatedControl::Kind::Bitmap;
     else if (type == QLatin1String("pantilt"))
         control.kind = SimulatedControl::Kind::PanTilt;
+    else if (type == QLatin1String("fields"))
+        control.kind = SimulatedControl::Kind::Fields;
     else
         return Expected<SimulatedControl, QString>::failure(
-            label + QStringLiteral(": \"type\" must be integer, boolean, bitmap or pantilt"));
+            label + QStringLiteral(": \"type\" must be integer, boolean, bitmap, pantilt or fields"));
 
     struct ByteField {
         const char* key;
@@ -145,12 +198,21 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     }
     if (control.kind == SimulatedControl::Kind::PanTilt && control.length != 8)
         return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": a pantilt control is 8 bytes long"));
+    bool rangedFields = false;
+    if (control.kind == SimulatedControl::Kind::Fields) {
+        if (auto problem = parseFields(object.value(QStringLiteral("fields")), control); !problem.isEmpty())
+            return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": ") + problem);
+        for (const auto& field : control.fields)
+            rangedFields = rangedFields || field.role == SimulatedControl::Field::Role::value
+                || field.role == SimulatedControl::Field::Role::speed;
+    }
     // Whether a control is disabled by its automatic mode is the camera's present state, not a
     // fixed capability.
     control.info &= static_cast<uint8_t>(~SimulatedControl::kInfoDisabledByAuto);
 
     ControlReader reader{object, control, label, {}};
-    const bool ranged = control.kind == SimulatedControl::Kind::Integer || control.kind == SimulatedControl::Kind::PanTilt;
+    const bool ranged = control.kind == SimulatedControl::Kind::Integer || control.kind == SimulatedControl::Kind::PanTilt
+        || rangedFields;
     control.minimum = reader.value(QStringLiteral("minimum"), ranged);
     if (reader.error.isEmpty())
         control.maximum = reader.value(QStringLiteral("maximum"), ranged);
@@ -192,7 +254,14 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
 
     if (control.minimum.has_value() != control.maximum.has_value())
         return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": give both minimum and maximum, or neither"));
-    if (control.minimum && control.kind != SimulatedControl::Kind::PanTilt && *control.minimum > *control.maximum)
+    if (control.minimum && control.kind == SimulatedControl::Kind::Fields) {
+        for (const auto& field : control.fields) {
+            if (SimulatedControl::fieldOf(*control.minimum, field) > SimulatedControl::fieldOf(*control.maximum, field))
+                return Expected<SimulatedControl, QString>::failure(label + QStringLiteral(": minimum is above maximum in a field"));
+        }
+    }
+    if (control.minimum && control.kind != SimulatedControl::Kind::PanTilt && control.kind != SimulatedControl::Kind::Fields
+        && *control.minimum > *control.maximum)
         return Expected<SimulatedControl, QString>::failure(
             label + QStringLiteral(": minimum is above maximum (values are signed at the control's length)"));
     if (control.kind == SimulatedControl::Kind::PanTilt

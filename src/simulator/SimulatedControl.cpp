@@ -46,6 +46,33 @@ bool SimulatedControl::accepts(int64_t value) const
         const uint64_t supported = resolution ? static_cast<uint64_t>(*resolution) : 0;
         return std::popcount(bits) == 1 && (bits & supported) != 0;
     }
+    case Kind::Fields: {
+        bool moving = true;
+        for (const Field& field : fields) {
+            const int64_t v = fieldOf(value, field);
+            switch (field.role) {
+            case Field::Role::direction:
+                if (v < -1 || v > 1)
+                    return false;
+                moving = v != 0;
+                break;
+            case Field::Role::flag:
+                if (v != 0 && v != 1)
+                    return false;
+                break;
+            case Field::Role::speed:
+                // A stop carries no speed worth checking: hosts send it as zero.
+                if (!moving)
+                    break;
+                [[fallthrough]];
+            case Field::Role::value:
+                if (!minimum || !maximum || v < fieldOf(*minimum, field) || v > fieldOf(*maximum, field))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
     case Kind::PanTilt:
         if (!minimum || !maximum)
             return false;
@@ -53,6 +80,28 @@ bool SimulatedControl::accepts(int64_t value) const
             && tiltOf(value) >= tiltOf(*minimum) && tiltOf(value) <= tiltOf(*maximum);
     }
     return false;
+}
+
+int64_t SimulatedControl::fieldOf(int64_t payload, const Field& field)
+{
+    const unsigned bits = 8u * field.bytes;
+    uint64_t v = static_cast<uint64_t>(payload) >> (8u * field.offset);
+    if (bits >= 64)
+        return static_cast<int64_t>(v);
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    v &= mask;
+    if (field.isSigned && (v & (uint64_t{1} << (bits - 1))))
+        v |= ~mask;
+    return static_cast<int64_t>(v);
+}
+
+int64_t SimulatedControl::withField(int64_t payload, const Field& field, int64_t value)
+{
+    const unsigned bits = 8u * field.bytes;
+    const unsigned shift = 8u * field.offset;
+    const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    const uint64_t cleared = static_cast<uint64_t>(payload) & ~(mask << shift);
+    return static_cast<int64_t>(cleared | ((static_cast<uint64_t>(value) & mask) << shift));
 }
 
 int64_t SimulatedControl::panTiltPayload(int32_t pan, int32_t tilt)

@@ -18,6 +18,19 @@ struct SimulatedControl {
         Boolean, // 0 or 1; a camera answers no range for it
         Bitmap,  // the auto-exposure mode: one bit set; resolution = the supported modes
         PanTilt, // two signed 32-bit fields in one 8-byte payload
+        Fields,  // several values in one payload, each checked on its own (see Field)
+    };
+
+    // One value of a Fields control, in payload order from byte 0. A relative control's bytes are
+    // a direction (-1, 0, +1: 0 stops), a speed (checked against the range only while its
+    // direction moves) and, for the zoom, a flag (0 or 1); a control of several plain values
+    // (the white-balance component: blue, then red) checks each against its own range.
+    struct Field {
+        enum class Role { value, direction, speed, flag };
+        Role role = Role::value;
+        uint8_t offset = 0; // bytes
+        uint8_t bytes = 1;
+        bool isSigned = false;
     };
 
     // GET_INFO bits (UVC 1.5, 4.1.2).
@@ -28,6 +41,7 @@ struct SimulatedControl {
     static constexpr uint8_t kInfoAsynchronous = 0x10;
 
     Kind kind = Kind::Integer;
+    std::vector<Field> fields; // Fields only
     QString name;
     uint8_t unit = 0;
     uint8_t selector = 0;
@@ -55,6 +69,11 @@ struct SimulatedControl {
     int64_t decode(const uint8_t* bytes) const;
     // Whether SET_CUR may store this (already normalized) value.
     bool accepts(int64_t value) const;
+
+    // One field's value inside a payload (sign-extended for a signed field) and a payload with a
+    // field set.
+    static int64_t fieldOf(int64_t payload, const Field& field);
+    static int64_t withField(int64_t payload, const Field& field, int64_t value);
 
     static int64_t panTiltPayload(int32_t pan, int32_t tilt);
     static int32_t panOf(int64_t payload);

@@ -120,7 +120,46 @@ QByteArray hdDescriptorWith(const std::function<void(QByteArray&)>& edit)
     return bytes.toHex();
 }
 
+// A white-balance component of two 2-byte fields, edited before it is added.
+void addComponent(QJsonObject& root, const std::function<void(QJsonObject&)>& edit)
+{
+    QJsonObject c{{QStringLiteral("type"), QStringLiteral("fields")},
+                  {QStringLiteral("unit"), 2},
+                  {QStringLiteral("selector"), 12},
+                  {QStringLiteral("length"), 4},
+                  {QStringLiteral("fields"), QJsonArray{QStringLiteral("u16"), QStringLiteral("u16")}},
+                  {QStringLiteral("minimum"), QJsonArray{0, 0}},
+                  {QStringLiteral("maximum"), QJsonArray{1023, 1023}},
+                  {QStringLiteral("resolution"), QJsonArray{1, 1}},
+                  {QStringLiteral("default"), QJsonArray{512, 512}},
+                  {QStringLiteral("current"), QJsonArray{512, 512}}};
+    edit(c);
+    QJsonArray controls = root.value(QStringLiteral("controls")).toArray();
+    controls.append(c);
+    root[QStringLiteral("controls")] = controls;
+}
+
 const MalformedCase kMalformedCases[] = {
+    {"fields longer than the control",
+     [](QJsonObject& r) {
+         addComponent(r, [](QJsonObject& c) { c[QStringLiteral("length")] = 3; });
+     },
+     "take 4 byte(s), not the control's 3"},
+    {"unknown field kind",
+     [](QJsonObject& r) {
+         addComponent(r, [](QJsonObject& c) { c[QStringLiteral("fields")] = QJsonArray{QStringLiteral("u16"), QStringLiteral("x")}; });
+     },
+     "\"fields\" must be"},
+    {"fields value of the wrong count",
+     [](QJsonObject& r) { addComponent(r, [](QJsonObject& c) { c[QStringLiteral("default")] = QJsonArray{1}; }); },
+     "array of 2 integers"},
+    {"field value wider than its field",
+     [](QJsonObject& r) { addComponent(r, [](QJsonObject& c) { c[QStringLiteral("maximum")] = QJsonArray{70000, 1}; }); },
+     "array of 2 integers"},
+    {"field minimum above its maximum",
+     [](QJsonObject& r) { addComponent(r, [](QJsonObject& c) { c[QStringLiteral("minimum")] = QJsonArray{1024, 0}; }); },
+     "above maximum in a field"},
+
     {"missing name", [](QJsonObject& r) { r.remove(QStringLiteral("name")); }, "name"},
     {"vendor id too large", [](QJsonObject& r) { r[QStringLiteral("vendorId")] = 70000; }, "vendorId"},
     {"product id a string", [](QJsonObject& r) { r[QStringLiteral("productId")] = QStringLiteral("0x1"); }, "productId"},

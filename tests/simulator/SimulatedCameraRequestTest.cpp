@@ -6,6 +6,9 @@
 
 namespace {
 
+// Every standard control, several-field ones included.
+constexpr const char* kEveryModel = "every-control/every-standard-control.json";
+
 // ---------------------------------------------------------------------------------------------
 // Exact wire answers of every GET kind, at each width and sign.
 
@@ -171,6 +174,19 @@ const SetCase kSetCases[] = {
      SimulatedControl::panTiltPayload(72000, -36000)},
     {"negative pan keeps tilt", kPtzModel, 1, 0x0D, {0x60, 0x73, 0xFF, 0xFF, 0x50, 0x46, 0x00, 0x00}, UsbError::Ok,
      SimulatedControl::panTiltPayload(-36000, 18000)},
+    // Controls of several fields, each checked on its own: the white-balance component (blue,
+    // red; 0..1023 each) and relative moves (direction, then speed where it moves).
+    {"component fields in range", kEveryModel, 2, 0x0C, {0x00, 0x01, 0xFF, 0x03}, UsbError::Ok, 0x03FF0100},
+    {"component red beyond its range", kEveryModel, 2, 0x0C, {0x00, 0x00, 0x00, 0x04}, UsbError::Stall, (600 << 16) | 400},
+    {"component blue beyond, the whole number in range", kEveryModel, 2, 0x0C, {0x00, 0x04, 0x00, 0x00},
+     UsbError::Stall, (600 << 16) | 400},
+    {"zoom move wide with digital zoom", kEveryModel, 1, 0x0C, {0xFF, 0x01, 0x05}, UsbError::Ok, 0x0501FF},
+    {"zoom stop without a speed", kEveryModel, 1, 0x0C, {0x00, 0x00, 0x00}, UsbError::Ok, 0},
+    {"zoom speed beyond the fastest", kEveryModel, 1, 0x0C, {0x01, 0x00, 0x06}, UsbError::Stall, 0},
+    {"zoom direction 2", kEveryModel, 1, 0x0C, {0x02, 0x00, 0x01}, UsbError::Stall, 0},
+    {"digital zoom flag 2", kEveryModel, 1, 0x0C, {0x01, 0x02, 0x01}, UsbError::Stall, 0},
+    {"pan moves while tilt stops", kEveryModel, 1, 0x0E, {0x01, 0x0F, 0x00, 0x00}, UsbError::Ok, 0x0F01},
+    {"tilt speed beyond while pan stops", kEveryModel, 1, 0x0E, {0x00, 0x00, 0xFF, 0x0B}, UsbError::Stall, 0},
     {"pan beyond range", kHdModel, 1, 0x0D, {0x40, 0x19, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, UsbError::Stall, 0},
     {"tilt beyond range", kPtzModel, 1, 0x0D, {0x00, 0x00, 0x00, 0x00, 0x80, 0xCD, 0xFD, 0xFF}, UsbError::Stall, 0},
 };

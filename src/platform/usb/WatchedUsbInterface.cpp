@@ -36,3 +36,8 @@ bool WatchedUsbInterface::requiresOpenAroundRequest() const
 {
     return m_transport->requiresOpenAroundRequest();
 }
+
+std::vector<std::shared_ptr<CameraControl>> WatchedUsbInterface::driverControls()
+{
+    return m_gate->shut ? std::vector<std::shared_ptr<CameraControl>>{} : m_transport->driverControls();
+}

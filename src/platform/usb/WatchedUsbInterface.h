@@ -24,6 +24,8 @@ public:
     UsbError close() override;
     UsbError controlRequest(UsbDevRequest& request) override;
     bool requiresOpenAroundRequest() const override;
+    // The transport's driver list: a driver control goes through the driver's own calls.
+    std::vector<std::shared_ptr<CameraControl>> driverControls() override;
 
     const std::shared_ptr<UsbInterface>& transport() const { return m_transport; }
 
