@@ -1,6 +1,7 @@
 #include "UVC/UVCDevice.h"
 
 #include "UVC/Extensions/USBDevice.h"
+#include "controls/ExtensionUnitCatalogue.h"
 
 #include <utility>
 
@@ -10,8 +11,18 @@ Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformC
     if (!found)
         return Expected<std::unique_ptr<UVCDevice>, UVCError>::failure(found.error());
     USBDevice usb = std::move(found).value();
-    return std::make_unique<UVCDevice>(std::move(usb.interface), usb.descriptor.processingUnitID,
-                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    auto device = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
+                                              usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    device->appendExtensionUnitControls(usb);
+    return device;
+}
+
+void UVCDevice::appendExtensionUnitControls(const USBDevice& usb)
+{
+    if (!interface || usb.descriptor.interfaceID < 0 || usb.descriptor.interfaceID > 0xFF)
+        return;
+    moreControls->append(ExtensionUnitCatalogue::installed().probe(
+        interface, usb.vendorId, usb.productId, usb.configuration, static_cast<uint8_t>(usb.descriptor.interfaceID)));
 }
 
 // The interface number is handed to the controls only; the device keeps the interface object,

@@ -1,5 +1,6 @@
 #include "simulator/SimulatedCameraModel.h"
 
+#include "platform/usb/DescriptorReader.h"
 #include "simulator/SimulatedDescriptorBlock.h"
 
 #include <QJsonArray>
@@ -98,7 +99,7 @@ QString oneLine(QString text)
     return text;
 }
 
-Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index)
+Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index, std::optional<ExtensionGuid>& guid)
 {
     const QString where = QStringLiteral("control %1").arg(index);
     if (!entry.isObject())
@@ -121,6 +122,18 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         return Expected<SimulatedControl, QString>::failure(
             label + QStringLiteral(": \"type\" must be integer, boolean, bitmap or pantilt"));
 
+    // An extension-unit control may name its unit by GUID: the unit is then found in the
+    // descriptor, or added to it.
+    guid.reset();
+    if (const QJsonValue v = object.value(QStringLiteral("extensionUnit")); !v.isUndefined()) {
+        guid = extensionGuidFromText(v.toString());
+        if (!guid)
+            return Expected<SimulatedControl, QString>::failure(
+                label + QStringLiteral(": \"extensionUnit\" must be a GUID such as \"63610682-5070-49ab-b8cc-b3855e8d221f\""));
+        if (object.contains(QStringLiteral("unit")))
+            return Expected<SimulatedControl, QString>::failure(
+                label + QStringLiteral(": give \"unit\" or \"extensionUnit\", not both"));
+    }
     struct ByteField {
         const char* key;
         uint8_t* target;
@@ -128,7 +141,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         int64_t high;
         bool required;
     } fields[] = {
-        {"unit", &control.unit, 1, 255, true},
+        {"unit", &control.unit, 1, 255, !guid},
         {"selector", &control.selector, 1, 255, true},
         {"length", &control.length, 1, 8, true},
         {"info", &control.info, 0, 255, false},
@@ -290,13 +303,52 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     const QJsonValue controls = root.value(QStringLiteral("controls"));
     if (!controls.isArray())
         return Failure::failure(QStringLiteral("\"controls\" must be an array"));
-    std::set<std::pair<uint8_t, uint8_t>> seen;
-    int index = 0;
+    std::vector<SimulatedControl> parsed;
+    std::vector<std::optional<ExtensionGuid>> guids;
     for (const QJsonValue& entry : controls.toArray()) {
-        auto control = parseControl(entry, index++);
+        std::optional<ExtensionGuid> guid;
+        auto control = parseControl(entry, int(parsed.size()), guid);
         if (!control)
             return Failure::failure(control.error());
-        const auto& c = control.value();
+        parsed.push_back(std::move(control).value());
+        guids.push_back(guid);
+    }
+    // Extension units named by GUID: the descriptor's unit of that GUID, or a new unit written
+    // into the block (the next free ID, fed by the processing unit or else the camera terminal,
+    // declaring the selectors of its controls).
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        if (!guids[i])
+            continue;
+        auto unit = DescriptorReader::extensionUnitId(model.configurationDescriptor, *guids[i], model.videoControlInterface);
+        if (!unit) {
+            int nextId = 0;
+            for (const auto& entity : entities)
+                nextId = std::max(nextId, int(entity.id) + 1);
+            if (nextId > 255 || entities.empty())
+                return Failure::failure(QStringLiteral("control %1: no free unit ID for its extension unit").arg(i));
+            std::vector<uint8_t> selectors;
+            for (std::size_t j = i; j < parsed.size(); ++j) {
+                if (guids[j] == guids[i])
+                    selectors.push_back(parsed[j].selector);
+            }
+            const int source = model.processingUnitID >= 0 ? model.processingUnitID : model.cameraTerminalID;
+            model.configurationDescriptor = SimulatedDescriptorBlock::withExtensionUnit(
+                model.configurationDescriptor, model.videoControlInterface, uint8_t(nextId), *guids[i],
+                uint8_t(std::max(source, 0)), selectors);
+            const SimulatedDescriptorBlock grown(model.configurationDescriptor);
+            uint8_t number = 0;
+            if (!grown.error().isEmpty() || !grown.videoControl(number, entities, problem, model.videoControlInterface))
+                return Failure::failure(QStringLiteral("control %1: its extension unit does not fit the descriptor").arg(i));
+            unit = DescriptorReader::extensionUnitId(model.configurationDescriptor, *guids[i], model.videoControlInterface);
+            if (!unit)
+                return Failure::failure(QStringLiteral("control %1: its extension unit does not fit the descriptor").arg(i));
+        }
+        parsed[i].unit = *unit;
+    }
+    std::set<std::pair<uint8_t, uint8_t>> seen;
+    int index = 0;
+    for (const SimulatedControl& c : parsed) {
+        ++index;
         bool onEntity = false;
         for (const auto& entity : entities)
             onEntity = onEntity || entity.id == c.unit;

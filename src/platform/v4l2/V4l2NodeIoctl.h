@@ -22,6 +22,7 @@ public:
     int getControls(std::span<V4l2ControlValue> controls) override;
     int setControls(std::span<const V4l2ControlValue> controls) override;
     int requestBuffers(v4l2_requestbuffers& request) override;
+    int extensionUnitQuery(uvc_xu_control_query& query) override;
 
 private:
     explicit V4l2NodeIoctl(UniqueFd fd) : m_fd(std::move(fd)) {}
