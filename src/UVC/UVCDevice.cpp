@@ -11,10 +11,11 @@ Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformC
     if (!found)
         return Expected<std::unique_ptr<UVCDevice>, UVCError>::failure(found.error());
     USBDevice usb = std::move(found).value();
-    auto device = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
-                                              usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
-    device->appendExtensionUnitControls(usb);
-    return device;
+    auto uvc = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
+                                           usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    // The extension-unit step of the probe, after the standard controls.
+    uvc->appendExtensionUnitControls(usb);
+    return uvc;
 }
 
 void UVCDevice::appendExtensionUnitControls(const USBDevice& usb)
