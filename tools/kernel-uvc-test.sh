@@ -61,6 +61,7 @@ mkdir -p "$results"
 expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
+[ -x "$program" ] && expected+=(extension-unit)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 [ -x "$program" ] && expected+=(two-cameras)
