@@ -1,5 +1,8 @@
 #include "controls/ExtensionUnitFile.h"
 
+#include "foundation/JsonInteger.h"
+#include "platform/usb/ExtensionGuidText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -8,7 +11,6 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 
-#include <cmath>
 #include <set>
 
 namespace {
@@ -24,18 +26,6 @@ constexpr int kLargestControl = 1024;
 struct Failure {
     QString reason;
 };
-
-// JSON numbers are doubles: only whole numbers that a double holds exactly are accepted.
-std::optional<int64_t> exactInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    constexpr double kLimit = 9007199254740992.0; // 2^53
-    if (!std::isfinite(d) || std::trunc(d) != d || d > kLimit || d < -kLimit)
-        return std::nullopt;
-    return static_cast<int64_t>(d);
-}
 
 // A USB ID as people write it: four hex digits ("046d").
 std::optional<uint16_t> usbId(const QJsonValue& value)
@@ -76,7 +66,7 @@ public:
                 fail(key, QStringLiteral("missing"));
             return fallback;
         }
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n || *n < low || *n > high) {
             fail(key, QStringLiteral("must be %1").arg(range.isEmpty() ? QStringLiteral("%1..%2").arg(low).arg(high) : range));
             return std::nullopt;
@@ -279,7 +269,7 @@ Expected<ExtensionUnitFile, QString> ExtensionUnitFile::parse(const QByteArray& 
     file.displayName = root.value(QStringLiteral("name")).toString().simplified();
     if (file.displayName.isEmpty())
         return fail(QStringLiteral("name: must be a non-empty string"));
-    const auto guid = extensionGuidFromText(root.value(QStringLiteral("guid")).toString());
+    const auto guid = ExtensionGuidText::parse(root.value(QStringLiteral("guid")).toString());
     if (!guid)
         return fail(QStringLiteral("guid: must be a GUID such as \"63610682-5070-49ab-b8cc-b3855e8d221f\""));
     file.guid = *guid;

@@ -1,6 +1,8 @@
 #include "simulator/SimulatedCameraModel.h"
 
+#include "foundation/JsonInteger.h"
 #include "platform/usb/DescriptorReader.h"
+#include "platform/usb/ExtensionGuidText.h"
 #include "simulator/SimulatedDescriptorBlock.h"
 
 #include <QJsonArray>
@@ -17,18 +19,6 @@
 namespace {
 
 using Failure = Expected<SimulatedCameraModel, QString>;
-
-// JSON numbers are doubles: only whole numbers that a double holds exactly are accepted.
-std::optional<int64_t> exactInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    constexpr double kLimit = 9007199254740992.0; // 2^53
-    if (!std::isfinite(d) || std::trunc(d) != d || d > kLimit || d < -kLimit)
-        return std::nullopt;
-    return static_cast<int64_t>(d);
-}
 
 // A value of an n-byte control may be written signed or unsigned (-64 or 65472 for two bytes);
 // anything wider than the control is a mistake in the model.
@@ -60,7 +50,7 @@ struct ControlReader {
             int64_t fields[2] = {0, 0};
             bool valid = v.isArray() && pair.size() == 2;
             for (int i = 0; valid && i < 2; ++i) {
-                const auto n = exactInteger(pair[i]);
+                const auto n = exactJsonInteger(pair[i]);
                 valid = n.has_value() && *n >= INT32_MIN && *n <= INT32_MAX;
                 if (valid)
                     fields[i] = *n;
@@ -74,7 +64,7 @@ struct ControlReader {
             const int64_t tilt = fields[1];
             return SimulatedControl::panTiltPayload(static_cast<int32_t>(pan), static_cast<int32_t>(tilt));
         }
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n) {
             error = QStringLiteral("%1: \"%2\" must be an integer").arg(where, key);
             return std::nullopt;
@@ -126,7 +116,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     // descriptor, or added to it.
     guid.reset();
     if (const QJsonValue v = object.value(QStringLiteral("extensionUnit")); !v.isUndefined()) {
-        guid = extensionGuidFromText(v.toString());
+        guid = ExtensionGuidText::parse(v.toString());
         if (!guid)
             return Expected<SimulatedControl, QString>::failure(
                 label + QStringLiteral(": \"extensionUnit\" must be a GUID such as \"63610682-5070-49ab-b8cc-b3855e8d221f\""));
@@ -150,7 +140,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         const QJsonValue v = object.value(QLatin1String(f.key));
         if (v.isUndefined() && !f.required)
             continue;
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n || *n < f.low || *n > f.high)
             return Expected<SimulatedControl, QString>::failure(
                 QStringLiteral("%1: \"%2\" must be an integer from %3 to %4").arg(label, QLatin1String(f.key)).arg(f.low).arg(f.high));
@@ -183,7 +173,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     if (!trouble.isUndefined()) {
         const QJsonObject t = trouble.toObject();
         const auto milliseconds = [&](const char* key) -> std::optional<int> {
-            const auto n = exactInteger(t.value(QLatin1String(key)));
+            const auto n = exactJsonInteger(t.value(QLatin1String(key)));
             return n && *n >= 0 && *n <= 60000 ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
         };
         const auto flag = [&](const char* key) {
@@ -237,14 +227,14 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     if (model.uniqueID.isEmpty())
         return Failure::failure(QStringLiteral("\"uniqueID\" must be a non-empty string"));
     for (auto [key, target] : {std::pair{"vendorId", &model.vendorId}, std::pair{"productId", &model.productId}}) {
-        const auto n = exactInteger(root.value(QLatin1String(key)));
+        const auto n = exactJsonInteger(root.value(QLatin1String(key)));
         if (!n || *n < 0 || *n > 0xFFFF)
             return Failure::failure(QStringLiteral("\"%1\" must be an integer from 0 to 65535").arg(QLatin1String(key)));
         *target = static_cast<uint16_t>(*n);
     }
 
     if (const QJsonValue delay = root.value(QStringLiteral("answerDelayMs")); !delay.isUndefined()) {
-        const auto n = exactInteger(delay);
+        const auto n = exactJsonInteger(delay);
         if (!n || *n < 0 || *n > 60000)
             return Failure::failure(QStringLiteral("\"answerDelayMs\" must be an integer from 0 to 60000"));
         model.answerDelayMs = static_cast<int>(*n);
@@ -265,7 +255,7 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     QString problem;
     int wantedInterface = -1;
     if (const QJsonValue v = root.value(QStringLiteral("videoControlInterface")); !v.isUndefined()) {
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n || *n < 0 || *n > 255)
             return Failure::failure(QStringLiteral("\"videoControlInterface\" must be an integer from 0 to 255"));
         wantedInterface = static_cast<int>(*n);
@@ -292,8 +282,8 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     const QJsonValue size = root.value(QStringLiteral("streamSize"));
     if (!size.isUndefined()) {
         const QJsonArray pair = size.toArray();
-        const int64_t width = pair.size() == 2 ? exactInteger(pair[0]).value_or(0) : 0;
-        const int64_t height = pair.size() == 2 ? exactInteger(pair[1]).value_or(0) : 0;
+        const int64_t width = pair.size() == 2 ? exactJsonInteger(pair[0]).value_or(0) : 0;
+        const int64_t height = pair.size() == 2 ? exactJsonInteger(pair[1]).value_or(0) : 0;
         // YUYV packs two pixels in four bytes: the width must be even.
         if (width < 2 || width > 4096 || width % 2 || height < 1 || height > 4096)
             return Failure::failure(QStringLiteral("\"streamSize\" must be [width, height] with an even width, both 1..4096"));

@@ -1,6 +1,7 @@
 #include "controls/ExtensionUnitCatalogue.h"
 #include "controls/ExtensionUnitFile.h"
 #include "controls/UvcRequestControl.h"
+#include "platform/usb/ExtensionGuidText.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(ExtensionUnitFile, ReadsUnitDevicesAndEachFieldLayout)
     const auto& f = file.value();
     EXPECT_EQ(f.baseName, QStringLiteral("logitech"));
     EXPECT_EQ(f.displayName, QStringLiteral("Logitech"));
-    EXPECT_EQ(extensionGuidText(f.guid), kLedGuid);
+    EXPECT_EQ(ExtensionGuidText::format(f.guid), kLedGuid);
     EXPECT_TRUE(f.appliesTo(0x046d, 0x085e));
     EXPECT_TRUE(f.appliesTo(0x1234, 0x00ab));
     EXPECT_FALSE(f.appliesTo(0x1234, 0x00ac));

@@ -1,4 +1,5 @@
 #include "platform/usb/DescriptorReader.h"
+#include "platform/usb/ExtensionGuidText.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedCameraModel.h"
 #include "simulator/SimulatedDescriptorBlock.h"
@@ -59,9 +60,9 @@ TEST(SimulatedExtensionUnit, WritesTheUnitIntoTheBlockAndFindsItByGuid)
         ASSERT_EQ(entities.size(), before.size() + 2);
         EXPECT_EQ(m.configurationDescriptor.size(), original.value().configurationDescriptor.size() + 2 * 27);
 
-        const auto led = DescriptorReader::extensionUnitId(m.configurationDescriptor, *extensionGuidFromText(kLed),
+        const auto led = DescriptorReader::extensionUnitId(m.configurationDescriptor, *ExtensionGuidText::parse(kLed),
                                                            m.videoControlInterface);
-        const auto fov = DescriptorReader::extensionUnitId(m.configurationDescriptor, *extensionGuidFromText(kFov),
+        const auto fov = DescriptorReader::extensionUnitId(m.configurationDescriptor, *ExtensionGuidText::parse(kFov),
                                                            m.videoControlInterface);
         ASSERT_TRUE(led && fov);
         EXPECT_NE(*led, *fov);
@@ -77,7 +78,7 @@ TEST(SimulatedExtensionUnit, WritesTheUnitIntoTheBlockAndFindsItByGuid)
 
         // bmControls declares the unit's selectors: 1 and 9 for the LED unit (two bytes).
         const auto& ledUnit = entities[entities.size() - 2];
-        EXPECT_EQ(ledUnit.guid, extensionGuidFromText(kLed));
+        EXPECT_EQ(ledUnit.guid, ExtensionGuidText::parse(kLed));
         const auto span = std::find_if(block.descriptors().begin(), block.descriptors().end(), [&](const auto& d) {
             return d.size() > 4 && d[1] == 0x24 && d[2] == 0x06 && d[3] == *led;
         });

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +57,6 @@ constexpr uint8_t kEncodingUnit = 0x07;
 // An extension unit's guidExtensionCode, as the descriptor carries it (the first three fields of
 // the textual GUID little-endian, the rest in order).
 using ExtensionGuid = std::array<uint8_t, 16>;
-// "63610682-5070-49ab-b8cc-b3855e8d221f" (braces allowed, any case) as the descriptor's bytes;
-// none for anything else.
-std::optional<ExtensionGuid> extensionGuidFromText(const QString& text);
-// The textual form (lower case, no braces).
-QString extensionGuidText(const ExtensionGuid& guid);
 
 // One interface descriptor (each alternate setting has its own).
 struct InterfaceDescriptorFields {

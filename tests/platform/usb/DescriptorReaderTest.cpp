@@ -1,4 +1,5 @@
 #include "platform/usb/DescriptorReader.h"
+#include "platform/usb/ExtensionGuidText.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ const QByteArray kStreamingAlt1 = "090401010" "10e0200" "00";
 const QByteArray kVideoControl2 = "090402000" "00e0100" "00";
 const QByteArray kOtherUnit = "1a2406" "03" "00112233445566778899aabbccddeeff" "01" "01" "02" "01" "01" "00";
 
-const ExtensionGuid kLed = *extensionGuidFromText(QStringLiteral("63610682-5070-49ab-b8cc-b3855e8d221f"));
+const ExtensionGuid kLed = *ExtensionGuidText::parse(QStringLiteral("63610682-5070-49ab-b8cc-b3855e8d221f"));
 
 QByteArray wholeBlock()
 {
@@ -41,12 +42,12 @@ QByteArray wholeBlock()
 TEST(DescriptorReader, GuidTextIsStoredWithItsFirstThreeGroupsLittleEndian)
 {
     ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(kLed.data()), 16).toHex(), kLedGuid);
-    EXPECT_EQ(extensionGuidText(kLed), QStringLiteral("63610682-5070-49ab-b8cc-b3855e8d221f"));
-    EXPECT_EQ(extensionGuidFromText(QStringLiteral("{63610682-5070-49AB-B8CC-B3855E8D221F}")), kLed);
+    EXPECT_EQ(ExtensionGuidText::format(kLed), QStringLiteral("63610682-5070-49ab-b8cc-b3855e8d221f"));
+    EXPECT_EQ(ExtensionGuidText::parse(QStringLiteral("{63610682-5070-49AB-B8CC-B3855E8D221F}")), kLed);
     for (const char* bad : {"", "63610682-5070-49ab-b8cc-b3855e8d221", "63610682-5070-49ab-b8cc-b3855e8d221f0",
                             "6361068205070-49ab-b8cc-b3855e8d221f", "63610682-5070-49ab-b8cc-b3855e8d22xf",
                             "+3610682-5070-49ab-b8cc-b3855e8d221f"})
-        EXPECT_FALSE(extensionGuidFromText(QString::fromLatin1(bad))) << bad;
+        EXPECT_FALSE(ExtensionGuidText::parse(QString::fromLatin1(bad))) << bad;
 }
 
 TEST(DescriptorReader, WalksInterfacesAlternateSettingsAndEntities)
