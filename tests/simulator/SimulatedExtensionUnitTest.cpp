@@ -58,7 +58,8 @@ TEST(SimulatedExtensionUnit, WritesTheUnitIntoTheBlockAndFindsItByGuid)
         ASSERT_TRUE(block.videoControl(number, entities, problem, m.videoControlInterface)) << problem.toStdString();
         ASSERT_TRUE(SimulatedDescriptorBlock(original.value().configurationDescriptor).videoControl(number, before, problem));
         ASSERT_EQ(entities.size(), before.size() + 2);
-        EXPECT_EQ(m.configurationDescriptor.size(), original.value().configurationDescriptor.size() + 2 * 27);
+        // 24 bytes, one source, and bmControls: two bytes for selectors 1 and 9, one for selector 5.
+        EXPECT_EQ(m.configurationDescriptor.size(), original.value().configurationDescriptor.size() + 27 + 26);
 
         const auto led = DescriptorReader::extensionUnitId(m.configurationDescriptor, *ExtensionGuidText::parse(kLed),
                                                            m.videoControlInterface);
