@@ -1,7 +1,9 @@
-// libFuzzer target for the video-control descriptor walk: the configuration block comes from the
-// device, so every byte of it is untrusted. Built with AddressSanitizer, any read outside the
-// block stops the run; the checks below catch IDs that no descriptor could have carried.
+// libFuzzer target for the bounded descriptor reader and the walks built on it (the video-control
+// IDs, the interfaces, the entities, extension units by GUID): the configuration block comes from
+// the device, so every byte of it is untrusted. Built with AddressSanitizer, any read outside the
+// block stops the run; the checks below catch results that no descriptor could have carried.
 #include "UVC/Extensions/UVCDescriptor.h"
+#include "platform/usb/DescriptorReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,5 +36,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (again.processingUnitID != ids.processingUnitID || again.cameraTerminalID != ids.cameraTerminalID
         || again.interfaceID != ids.interfaceID)
         std::abort();
+
+    // The reader hands out consecutive descriptors, each inside the block, and stops for good.
+    DescriptorReader reader(block);
+    std::size_t covered = 0;
+    while (const auto descriptor = reader.next()) {
+        if (descriptor->length() < 2 || descriptor->bytes().data() != block.data() + covered)
+            std::abort();
+        covered += descriptor->length();
+        if (covered > block.size())
+            std::abort();
+    }
+    if (reader.offset() != covered || reader.next())
+        std::abort();
+    if (reader.fault() == DescriptorReader::Fault::none && covered != block.size())
+        std::abort();
+
+    // Every extension unit the walk lists is found again by its GUID (the first of that GUID).
+    uint8_t number = 0;
+    if (const auto entities = DescriptorReader::videoControlEntities(block, std::nullopt, &number)) {
+        for (const auto& entity : *entities) {
+            if (entity.subtype != DescriptorCode::kExtensionUnit)
+                continue;
+            if (!entity.guid || !DescriptorReader::extensionUnitId(block, *entity.guid, number))
+                std::abort();
+        }
+    }
     return 0;
 }

@@ -71,6 +71,15 @@ public:
         request.count = 0;
         return takeErrno(m_in);
     }
+    // The camera's answer to a raw extension-unit query: whatever bytes, exactly `size` of them.
+    int extensionUnitQuery(uvc_xu_control_query& query) override
+    {
+        if (query.size == 0 || !query.data)
+            std::abort(); // the transport refuses an empty data stage before asking the driver
+        for (std::size_t i = 0; i < query.size; ++i)
+            query.data[i] = m_in.take<uint8_t>();
+        return takeErrno(m_in);
+    }
 
 private:
     FuzzInput& m_in;
@@ -88,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     entities.add(1, VideoControlEntities::Kind::inputTerminal);
     entities.add(2, VideoControlEntities::Kind::processingUnit);
     entities.add(3, VideoControlEntities::Kind::other);
+    entities.add(4, VideoControlEntities::Kind::extensionUnit);
     entities.setInterfaceNumber(0);
     auto driver = std::make_shared<FuzzedDriver>(in);
     V4l2Interface transport(driver, entities, 0);
@@ -114,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         if (static_cast<int>(error) < 0 || static_cast<int>(error) > static_cast<int>(UsbError::NotSupported))
             std::abort();
-        if (request.wLenDone > request.wLength || request.wLenDone > 8)
+        // Only an extension unit's raw answer may be longer than a standard control's 8 bytes.
+        const bool raw = entity == 4 && (request.wIndex & 0xFF) == 0;
+        if (request.wLenDone > request.wLength || (!raw && request.wLenDone > 8))
             std::abort();
         if (error != UsbError::Ok && request.wLenDone != 0)
             std::abort();
@@ -122,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (buffer[i] != 0xA5)
                 std::abort();
         }
-        if (error == UsbError::Ok && bRequest == 0x86 && request.wLenDone == 1 && (buffer[0] & 0xF0))
+        if (!raw && error == UsbError::Ok && bRequest == 0x86 && request.wLenDone == 1 && (buffer[0] & 0xF0))
             std::abort();
     }
     return 0;

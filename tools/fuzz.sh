@@ -15,17 +15,17 @@ skip=77
 
 # Each target: its fuzzer source, the sources it exercises, whether it needs Qt Core.
 declare -A sources qt
-sources[descriptor_walk]="fuzz/DescriptorWalkFuzzer.cpp src/UVC/Extensions/UVCDescriptor.cpp src/UVC/UVCConstants.cpp"
+sources[descriptor_walk]="fuzz/DescriptorWalkFuzzer.cpp src/UVC/Extensions/UVCDescriptor.cpp src/UVC/UVCConstants.cpp src/platform/usb/DescriptorReader.cpp"
 qt[descriptor_walk]=no
-sources[sysfs_descriptors]="fuzz/SysfsDescriptorsFuzzer.cpp src/platform/usb/UsbDescriptorFile.cpp src/platform/v4l2/VideoControlEntities.cpp"
+sources[sysfs_descriptors]="fuzz/SysfsDescriptorsFuzzer.cpp src/platform/usb/UsbDescriptorFile.cpp src/platform/v4l2/VideoControlEntities.cpp src/platform/usb/DescriptorReader.cpp"
 qt[sysfs_descriptors]=no
-sources[v4l2_answers]="fuzz/V4l2AnswerFuzzer.cpp src/platform/v4l2/V4l2Interface.cpp src/platform/v4l2/V4l2ControlMapping.cpp src/platform/v4l2/VideoControlEntities.cpp"
+sources[v4l2_answers]="fuzz/V4l2AnswerFuzzer.cpp src/platform/v4l2/V4l2Interface.cpp src/platform/v4l2/V4l2ControlMapping.cpp src/platform/v4l2/VideoControlEntities.cpp src/platform/usb/DescriptorReader.cpp"
 qt[v4l2_answers]=yes
 sources[profile_list]="fuzz/ProfileListFuzzer.cpp src/settings/Profile.cpp src/settings/DeviceSettings.cpp"
 qt[profile_list]=yes
 sources[device_settings]="fuzz/DeviceSettingsFuzzer.cpp src/settings/DeviceSettings.cpp"
 qt[device_settings]=yes
-sources[simulator_model]="fuzz/SimulatorModelFuzzer.cpp src/simulator/SimulatedCameraModel.cpp src/simulator/SimulatedDescriptorBlock.cpp src/simulator/SimulatedControl.cpp"
+sources[simulator_model]="fuzz/SimulatorModelFuzzer.cpp src/simulator/SimulatedCameraModel.cpp src/simulator/SimulatedDescriptorBlock.cpp src/simulator/SimulatedControl.cpp src/platform/usb/DescriptorReader.cpp src/platform/usb/ExtensionGuidText.cpp"
 qt[simulator_model]=yes
 sources[autostart_path]="fuzz/AutostartPathFuzzer.cpp src/platform/desktop/XdgAutostartLoginItemService.cpp src/platform/desktop/LoginItemService.cpp"
 qt[autostart_path]=yes

@@ -73,6 +73,7 @@ mkdir -p "$results"
 expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
+[ -x "$program" ] && expected+=(extension-unit)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 [ -x "$vivid_controls" ] && expected+=(vivid-controls)

@@ -1,6 +1,7 @@
 #include "UVC/UVCDevice.h"
 
 #include "UVC/Extensions/USBDevice.h"
+#include "controls/ExtensionUnitCatalogue.h"
 #include "controls/StandardControlCatalog.h"
 
 #include <algorithm>
@@ -13,8 +14,19 @@ Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformC
     if (!found)
         return Expected<std::unique_ptr<UVCDevice>, UVCError>::failure(found.error());
     USBDevice usb = std::move(found).value();
-    return std::make_unique<UVCDevice>(std::move(usb.interface), usb.descriptor.processingUnitID,
-                                       usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    auto uvc = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
+                                           usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    // The extension-unit step of the probe, after the standard controls.
+    uvc->appendExtensionUnitControls(usb);
+    return uvc;
+}
+
+void UVCDevice::appendExtensionUnitControls(const USBDevice& usb)
+{
+    if (!interface || usb.descriptor.interfaceID < 0 || usb.descriptor.interfaceID > 0xFF)
+        return;
+    moreControls->append(ExtensionUnitCatalogue::installed().probe(
+        interface, usb.vendorId, usb.productId, usb.configuration, static_cast<uint8_t>(usb.descriptor.interfaceID)));
 }
 
 // The interface number is handed to the controls only; the device keeps the interface object,
@@ -84,7 +96,9 @@ void UVCDevice::probeMoreControls()
     // The kernel driver already maps the standard controls to its own; asking the camera again
     // by class requests would go around it.
     if (auto driver = interface->driverControls(); !driver.empty()) {
-        moreControls->append(driver);
+        ControlSet ordered(std::move(driver));
+        ordered.append(moreControls->controls());
+        *moreControls = std::move(ordered);
         return;
     }
     std::vector<std::shared_ptr<CameraControl>> found;
@@ -114,5 +128,8 @@ void UVCDevice::probeMoreControls()
         absent = control ? nullptr : &row;
         found.push_back(std::move(control));
     }
-    moreControls->append(found);
+    // The standard controls come first in the window, whichever step ran first.
+    ControlSet ordered(std::move(found));
+    ordered.append(moreControls->controls());
+    *moreControls = std::move(ordered);
 }

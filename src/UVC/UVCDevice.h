@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UVC/Extensions/USBDevice.h"
 #include "UVC/Extensions/UVCError.h"
 #include "UVC/UVCDeviceProperties.h"
 #include "controls/ControlSet.h"
@@ -33,4 +34,9 @@ public:
     // Every further control the camera offers (the window's "More" tab); never null, empty until
     // probed and for a camera without any. Built on the camera's I/O thread, read-only after.
     std::shared_ptr<ControlSet> moreControls = std::make_shared<ControlSet>();
+
+    // The probe's extension-unit step: appends the controls the extension-unit data files describe
+    // for this camera (found in its configuration block by GUID, each asked of the camera) after
+    // whatever moreControls holds. Runs on the camera's I/O thread, after the standard controls.
+    void appendExtensionUnitControls(const USBDevice& usb);
 };

@@ -19,11 +19,13 @@ std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
         return nullptr;
     }
     USBDevice usb = std::move(found).value();
-    auto watched = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
-    auto opened = std::make_unique<UVCDevice>(std::move(watched), usb.descriptor.processingUnitID,
-                                              usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
-    opened->probeMoreControls();
-    return opened;
+    usb.interface = std::make_shared<WatchedUsbInterface>(std::move(usb.interface), gate);
+    auto uvc = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
+                                           usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+    uvc->probeMoreControls();
+    // The extension-unit step of the probe, after the standard controls.
+    uvc->appendExtensionUnitControls(usb);
+    return uvc;
 }
 
 } // namespace

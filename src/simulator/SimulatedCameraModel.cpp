@@ -1,5 +1,8 @@
 #include "simulator/SimulatedCameraModel.h"
 
+#include "foundation/JsonInteger.h"
+#include "platform/usb/DescriptorReader.h"
+#include "platform/usb/ExtensionGuidText.h"
 #include "simulator/SimulatedDescriptorBlock.h"
 
 #include <QJsonArray>
@@ -17,18 +20,6 @@
 namespace {
 
 using Failure = Expected<SimulatedCameraModel, QString>;
-
-// JSON numbers are doubles: only whole numbers that a double holds exactly are accepted.
-std::optional<int64_t> exactInteger(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    constexpr double kLimit = 9007199254740992.0; // 2^53
-    if (!std::isfinite(d) || std::trunc(d) != d || d > kLimit || d < -kLimit)
-        return std::nullopt;
-    return static_cast<int64_t>(d);
-}
 
 // A value of an n-byte control may be written signed or unsigned (-64 or 65472 for two bytes);
 // anything wider than the control is a mistake in the model.
@@ -60,7 +51,7 @@ struct ControlReader {
             int64_t fields[2] = {0, 0};
             bool valid = v.isArray() && pair.size() == 2;
             for (int i = 0; valid && i < 2; ++i) {
-                const auto n = exactInteger(pair[i]);
+                const auto n = exactJsonInteger(pair[i]);
                 valid = n.has_value() && *n >= INT32_MIN && *n <= INT32_MAX;
                 if (valid)
                     fields[i] = *n;
@@ -79,7 +70,7 @@ struct ControlReader {
             bool valid = v.isArray() && values.size() == static_cast<qsizetype>(control.fields.size());
             int64_t payload = 0;
             for (std::size_t i = 0; valid && i < control.fields.size(); ++i) {
-                const auto n = exactInteger(values[static_cast<qsizetype>(i)]);
+                const auto n = exactJsonInteger(values[static_cast<qsizetype>(i)]);
                 valid = n.has_value() && fitsWidth(*n, control.fields[i].bytes);
                 if (valid)
                     payload = SimulatedControl::withField(payload, control.fields[i], *n);
@@ -92,7 +83,7 @@ struct ControlReader {
             }
             return control.normalized(payload);
         }
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n) {
             error = QStringLiteral("%1: \"%2\" must be an integer").arg(where, key);
             return std::nullopt;
@@ -149,7 +140,7 @@ QString parseFields(const QJsonValue& value, SimulatedControl& control)
     return {};
 }
 
-Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index)
+Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int index, std::optional<ExtensionGuid>& guid)
 {
     const QString where = QStringLiteral("control %1").arg(index);
     if (!entry.isObject())
@@ -174,6 +165,18 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         return Expected<SimulatedControl, QString>::failure(
             label + QStringLiteral(": \"type\" must be integer, boolean, bitmap, pantilt or fields"));
 
+    // An extension-unit control may name its unit by GUID: the unit is then found in the
+    // descriptor, or added to it.
+    guid.reset();
+    if (const QJsonValue v = object.value(QStringLiteral("extensionUnit")); !v.isUndefined()) {
+        guid = ExtensionGuidText::parse(v.toString());
+        if (!guid)
+            return Expected<SimulatedControl, QString>::failure(
+                label + QStringLiteral(": \"extensionUnit\" must be a GUID such as \"63610682-5070-49ab-b8cc-b3855e8d221f\""));
+        if (object.contains(QStringLiteral("unit")))
+            return Expected<SimulatedControl, QString>::failure(
+                label + QStringLiteral(": give \"unit\" or \"extensionUnit\", not both"));
+    }
     struct ByteField {
         const char* key;
         uint8_t* target;
@@ -181,7 +184,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         int64_t high;
         bool required;
     } fields[] = {
-        {"unit", &control.unit, 1, 255, true},
+        {"unit", &control.unit, 1, 255, !guid},
         {"selector", &control.selector, 1, 255, true},
         {"length", &control.length, 1, 8, true},
         {"info", &control.info, 0, 255, false},
@@ -190,7 +193,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
         const QJsonValue v = object.value(QLatin1String(f.key));
         if (v.isUndefined() && !f.required)
             continue;
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n || *n < f.low || *n > f.high)
             return Expected<SimulatedControl, QString>::failure(
                 QStringLiteral("%1: \"%2\" must be an integer from %3 to %4").arg(label, QLatin1String(f.key)).arg(f.low).arg(f.high));
@@ -232,7 +235,7 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     if (!trouble.isUndefined()) {
         const QJsonObject t = trouble.toObject();
         const auto milliseconds = [&](const char* key) -> std::optional<int> {
-            const auto n = exactInteger(t.value(QLatin1String(key)));
+            const auto n = exactJsonInteger(t.value(QLatin1String(key)));
             return n && *n >= 0 && *n <= 60000 ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
         };
         const auto flag = [&](const char* key) {
@@ -293,14 +296,14 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     if (model.uniqueID.isEmpty())
         return Failure::failure(QStringLiteral("\"uniqueID\" must be a non-empty string"));
     for (auto [key, target] : {std::pair{"vendorId", &model.vendorId}, std::pair{"productId", &model.productId}}) {
-        const auto n = exactInteger(root.value(QLatin1String(key)));
+        const auto n = exactJsonInteger(root.value(QLatin1String(key)));
         if (!n || *n < 0 || *n > 0xFFFF)
             return Failure::failure(QStringLiteral("\"%1\" must be an integer from 0 to 65535").arg(QLatin1String(key)));
         *target = static_cast<uint16_t>(*n);
     }
 
     if (const QJsonValue delay = root.value(QStringLiteral("answerDelayMs")); !delay.isUndefined()) {
-        const auto n = exactInteger(delay);
+        const auto n = exactJsonInteger(delay);
         if (!n || *n < 0 || *n > 60000)
             return Failure::failure(QStringLiteral("\"answerDelayMs\" must be an integer from 0 to 60000"));
         model.answerDelayMs = static_cast<int>(*n);
@@ -321,7 +324,7 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     QString problem;
     int wantedInterface = -1;
     if (const QJsonValue v = root.value(QStringLiteral("videoControlInterface")); !v.isUndefined()) {
-        const auto n = exactInteger(v);
+        const auto n = exactJsonInteger(v);
         if (!n || *n < 0 || *n > 255)
             return Failure::failure(QStringLiteral("\"videoControlInterface\" must be an integer from 0 to 255"));
         wantedInterface = static_cast<int>(*n);
@@ -348,8 +351,8 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     const QJsonValue size = root.value(QStringLiteral("streamSize"));
     if (!size.isUndefined()) {
         const QJsonArray pair = size.toArray();
-        const int64_t width = pair.size() == 2 ? exactInteger(pair[0]).value_or(0) : 0;
-        const int64_t height = pair.size() == 2 ? exactInteger(pair[1]).value_or(0) : 0;
+        const int64_t width = pair.size() == 2 ? exactJsonInteger(pair[0]).value_or(0) : 0;
+        const int64_t height = pair.size() == 2 ? exactJsonInteger(pair[1]).value_or(0) : 0;
         // YUYV packs two pixels in four bytes: the width must be even.
         if (width < 2 || width > 4096 || width % 2 || height < 1 || height > 4096)
             return Failure::failure(QStringLiteral("\"streamSize\" must be [width, height] with an even width, both 1..4096"));
@@ -359,13 +362,52 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
     const QJsonValue controls = root.value(QStringLiteral("controls"));
     if (!controls.isArray())
         return Failure::failure(QStringLiteral("\"controls\" must be an array"));
-    std::set<std::pair<uint8_t, uint8_t>> seen;
-    int index = 0;
+    std::vector<SimulatedControl> parsed;
+    std::vector<std::optional<ExtensionGuid>> guids;
     for (const QJsonValue& entry : controls.toArray()) {
-        auto control = parseControl(entry, index++);
+        std::optional<ExtensionGuid> guid;
+        auto control = parseControl(entry, int(parsed.size()), guid);
         if (!control)
             return Failure::failure(control.error());
-        const auto& c = control.value();
+        parsed.push_back(std::move(control).value());
+        guids.push_back(guid);
+    }
+    // Extension units named by GUID: the descriptor's unit of that GUID, or a new unit written
+    // into the block (the next free ID, fed by the processing unit or else the camera terminal,
+    // declaring the selectors of its controls).
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        if (!guids[i])
+            continue;
+        auto unit = DescriptorReader::extensionUnitId(model.configurationDescriptor, *guids[i], model.videoControlInterface);
+        if (!unit) {
+            int nextId = 0;
+            for (const auto& entity : entities)
+                nextId = std::max(nextId, int(entity.id) + 1);
+            if (nextId > 255 || entities.empty())
+                return Failure::failure(QStringLiteral("control %1: no free unit ID for its extension unit").arg(i));
+            std::vector<uint8_t> selectors;
+            for (std::size_t j = i; j < parsed.size(); ++j) {
+                if (guids[j] == guids[i])
+                    selectors.push_back(parsed[j].selector);
+            }
+            const int source = model.processingUnitID >= 0 ? model.processingUnitID : model.cameraTerminalID;
+            model.configurationDescriptor = SimulatedDescriptorBlock::withExtensionUnit(
+                model.configurationDescriptor, model.videoControlInterface, uint8_t(nextId), *guids[i],
+                uint8_t(std::max(source, 0)), selectors);
+            const SimulatedDescriptorBlock grown(model.configurationDescriptor);
+            uint8_t number = 0;
+            if (!grown.error().isEmpty() || !grown.videoControl(number, entities, problem, model.videoControlInterface))
+                return Failure::failure(QStringLiteral("control %1: its extension unit does not fit the descriptor").arg(i));
+            unit = DescriptorReader::extensionUnitId(model.configurationDescriptor, *guids[i], model.videoControlInterface);
+            if (!unit)
+                return Failure::failure(QStringLiteral("control %1: its extension unit does not fit the descriptor").arg(i));
+        }
+        parsed[i].unit = *unit;
+    }
+    std::set<std::pair<uint8_t, uint8_t>> seen;
+    int index = 0;
+    for (const SimulatedControl& c : parsed) {
+        ++index;
         bool onEntity = false;
         for (const auto& entity : entities)
             onEntity = onEntity || entity.id == c.unit;

@@ -1,19 +1,12 @@
 #include "simulator/SimulatedDescriptorBlock.h"
 
-namespace {
-constexpr uint8_t kConfigurationType = 0x02;
-constexpr uint8_t kInterfaceType = 0x04;
-constexpr uint8_t kClassSpecificInterface = 0x24;
-constexpr uint8_t kVideoClass = 0x0E;
-constexpr uint8_t kVideoControlSubClass = 0x01;
-constexpr uint8_t kHeaderSubtype = 0x01;
-constexpr uint8_t kInputTerminal = 0x02;
-constexpr uint8_t kOutputTerminal = 0x03;
-} // namespace
+#include <algorithm>
+
+using namespace DescriptorCode;
 
 SimulatedDescriptorBlock::SimulatedDescriptorBlock(std::span<const uint8_t> block)
 {
-    if (block.size() < 9 || block[0] < 9 || block[1] != kConfigurationType) {
+    if (block.size() < 9 || block[0] < 9 || block[1] != kConfiguration) {
         m_error = QStringLiteral("the block does not start with a 9-byte configuration descriptor");
         return;
     }
@@ -24,20 +17,19 @@ SimulatedDescriptorBlock::SimulatedDescriptorBlock(std::span<const uint8_t> bloc
             return;
         block = block.first(total);
     }
-    size_t offset = 0;
-    while (offset < block.size()) {
-        const size_t remaining = block.size() - offset;
-        const size_t length = block[offset];
-        if (remaining < 2 || length < 2) {
-            m_error = QStringLiteral("descriptor at byte %1 has length %2").arg(offset).arg(length);
-            return;
-        }
-        if (length > remaining) {
-            m_error = QStringLiteral("descriptor at byte %1 runs past the end of the block").arg(offset);
-            return;
-        }
-        m_descriptors.push_back(block.subspan(offset, length));
-        offset += length;
+    DescriptorReader reader(block);
+    while (const auto descriptor = reader.next())
+        m_descriptors.push_back(descriptor->bytes());
+    const size_t offset = reader.offset();
+    switch (reader.fault()) {
+    case DescriptorReader::Fault::none:
+        break;
+    case DescriptorReader::Fault::tooShort:
+        m_error = QStringLiteral("descriptor at byte %1 has length %2").arg(offset).arg(block[offset]);
+        break;
+    case DescriptorReader::Fault::pastEnd:
+        m_error = QStringLiteral("descriptor at byte %1 runs past the end of the block").arg(offset);
+        break;
     }
 }
 
@@ -45,25 +37,36 @@ std::vector<SimulatedDescriptorBlock::Interface> SimulatedDescriptorBlock::inter
 {
     std::vector<Interface> result;
     for (const auto& d : m_descriptors) {
-        if (d[1] != kInterfaceType || d.size() < 9)
-            continue;
-        result.push_back({d[2], d[3], d[5], d[6], d[7]});
+        if (const auto fields = DescriptorReader::interfaceFields(Descriptor(d)))
+            result.push_back(*fields);
     }
     return result;
 }
+
+namespace {
+// The index of the video-control interface's descriptor, or m_descriptors.size().
+size_t findVideoControl(const std::vector<std::span<const uint8_t>>& descriptors, int wantedInterface)
+{
+    size_t i = 0;
+    for (; i < descriptors.size(); ++i) {
+        const auto fields = DescriptorReader::interfaceFields(Descriptor(descriptors[i]));
+        if (fields && fields->isVideoControl() && (wantedInterface < 0 || fields->number == wantedInterface))
+            break;
+    }
+    return i;
+}
+
+bool isHeader(std::span<const uint8_t> d)
+{
+    return d[1] == kClassSpecificInterface && d.size() >= 7 && d[2] == kHeader;
+}
+} // namespace
 
 bool SimulatedDescriptorBlock::videoControl(uint8_t& interfaceNumber, std::vector<Entity>& entities,
                                             QString& problem, int wantedInterface) const
 {
     entities.clear();
-    size_t i = 0;
-    while (i < m_descriptors.size()) {
-        const auto& d = m_descriptors[i];
-        if (d[1] == kInterfaceType && d.size() >= 9 && d[5] == kVideoClass && d[6] == kVideoControlSubClass
-            && (wantedInterface < 0 || d[2] == wantedInterface))
-            break;
-        ++i;
-    }
+    size_t i = findVideoControl(m_descriptors, wantedInterface);
     if (i == m_descriptors.size()) {
         problem = wantedInterface < 0
             ? QStringLiteral("no video-control interface (class 14, subclass 1)")
@@ -72,8 +75,7 @@ bool SimulatedDescriptorBlock::videoControl(uint8_t& interfaceNumber, std::vecto
     }
     interfaceNumber = m_descriptors[i][2];
     ++i;
-    if (i == m_descriptors.size() || m_descriptors[i][1] != kClassSpecificInterface || m_descriptors[i].size() < 7
-        || m_descriptors[i][2] != kHeaderSubtype) {
+    if (i == m_descriptors.size() || !isHeader(m_descriptors[i])) {
         problem = QStringLiteral("the video-control interface is not followed by its header");
         return false;
     }
@@ -81,14 +83,9 @@ bool SimulatedDescriptorBlock::videoControl(uint8_t& interfaceNumber, std::vecto
     const size_t headerTotal = header[5] | (header[6] << 8);
     size_t covered = header.size();
     for (++i; covered < headerTotal && i < m_descriptors.size() && m_descriptors[i][1] == kClassSpecificInterface; ++i) {
-        const auto& d = m_descriptors[i];
-        covered += d.size();
-        if (d.size() < 4)
-            continue;
-        Entity entity{d[3], d[2], 0};
-        if ((d[2] == kInputTerminal || d[2] == kOutputTerminal) && d.size() >= 6)
-            entity.terminalType = static_cast<uint16_t>(d[4] | (d[5] << 8));
-        entities.push_back(entity);
+        covered += m_descriptors[i].size();
+        if (const auto entity = DescriptorReader::videoControlEntity(Descriptor(m_descriptors[i])))
+            entities.push_back(*entity);
     }
     if (covered != headerTotal) {
         problem = QStringLiteral("the video-control header's wTotalLength %1 does not match the %2 bytes of its "
@@ -98,4 +95,52 @@ bool SimulatedDescriptorBlock::videoControl(uint8_t& interfaceNumber, std::vecto
         return false;
     }
     return true;
+}
+
+std::vector<uint8_t> SimulatedDescriptorBlock::withExtensionUnit(std::span<const uint8_t> block, uint8_t interfaceNumber,
+                                                                 uint8_t unitId, const ExtensionGuid& guid,
+                                                                 uint8_t sourceId, const std::vector<uint8_t>& selectors)
+{
+    std::vector<uint8_t> result(block.begin(), block.end());
+    const SimulatedDescriptorBlock parsed(block);
+    if (!parsed.error().isEmpty())
+        return result;
+    const size_t i = findVideoControl(parsed.m_descriptors, interfaceNumber);
+    if (i + 1 >= parsed.m_descriptors.size() || !isHeader(parsed.m_descriptors[i + 1]))
+        return result;
+    const auto header = parsed.m_descriptors[i + 1];
+    const size_t headerOffset = static_cast<size_t>(header.data() - block.data());
+    const size_t headerTotal = header[5] | (header[6] << 8);
+    const size_t insertAt = headerOffset + headerTotal;
+    if (insertAt > block.size())
+        return result;
+
+    // UVC 1.5, 3.7.2.7: bmControls has a bit per selector (bit 0 = selector 1).
+    uint8_t controlSize = 1;
+    for (const uint8_t selector : selectors)
+        controlSize = std::max<uint8_t>(controlSize, static_cast<uint8_t>((selector + 7) / 8));
+    std::vector<uint8_t> unit{0, kClassSpecificInterface, kExtensionUnit, unitId};
+    unit.insert(unit.end(), guid.begin(), guid.end());
+    unit.push_back(static_cast<uint8_t>(selectors.size())); // bNumControls
+    unit.push_back(1);                                       // bNrInPins
+    unit.push_back(sourceId);
+    unit.push_back(controlSize);
+    std::vector<uint8_t> controls(controlSize, 0);
+    for (const uint8_t selector : selectors) {
+        if (selector >= 1)
+            controls[(selector - 1) / 8] |= static_cast<uint8_t>(1u << ((selector - 1) % 8));
+    }
+    unit.insert(unit.end(), controls.begin(), controls.end());
+    unit.push_back(0); // iExtension
+    unit[0] = static_cast<uint8_t>(unit.size());
+
+    const auto grow = [&](size_t at, size_t by) {
+        const size_t value = (result[at] | (result[at + 1] << 8)) + by;
+        result[at] = static_cast<uint8_t>(value & 0xFF);
+        result[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    grow(2, unit.size());
+    grow(headerOffset + 5, unit.size());
+    result.insert(result.begin() + static_cast<std::ptrdiff_t>(insertAt), unit.begin(), unit.end());
+    return result;
 }

@@ -9,10 +9,7 @@ SimulatedDeviceAccess::SimulatedDeviceAccess(std::shared_ptr<SimulatedCamera> ca
 
 bool SimulatedDeviceAccess::isOtherFunction(const SimulatedDescriptorBlock::Interface& i) const
 {
-    constexpr uint8_t kVideoClass = 0x0E;
-    constexpr uint8_t kVideoControlSubclass = 0x01;
-    return i.interfaceClass == kVideoClass && i.interfaceSubClass == kVideoControlSubclass
-        && i.number != m_camera->videoControlInterface();
+    return i.isVideoControl() && i.number != m_camera->videoControlInterface();
 }
 
 std::vector<uint8_t> SimulatedDeviceAccess::matchingInterfaces(const UsbFindInterfaceRequest& request)

@@ -2,6 +2,7 @@
 
 #include "platform/v4l2/V4l2Ioctl.h"
 
+#include <linux/usb/video.h>
 #include <linux/videodev2.h>
 
 #include <algorithm>
@@ -46,12 +47,28 @@ struct FakeV4l2Driver {
         setControls,
         requestBuffers,
         getString,
-        setString
+        setString,
+        extensionUnitQuery
     };
     // An errno answered by every call of a kind once `after` calls of that kind have succeeded.
     struct LaterFailure {
         int after = 0;
         int error = 0;
+    };
+    // A control of an extension unit, answered through the raw query as uvcvideo does: a length
+    // other than the control's is refused with ENOBUFS, a request GET_INFO does not allow with
+    // EBADRQC, an unknown unit or selector with ENOENT.
+    struct ExtensionControl {
+        uint8_t info = 0x03; // GET and SET
+        std::vector<uint8_t> current, minimum, maximum, resolution, defaultValue;
+    };
+    // One raw query as the driver received it (the data after a SET, before a GET's answer).
+    struct ExtensionQuery {
+        uint8_t unit = 0;
+        uint8_t selector = 0;
+        uint8_t query = 0;
+        uint16_t size = 0;
+        std::vector<uint8_t> data;
     };
 
     std::map<uint32_t, Control> controls;
@@ -62,6 +79,8 @@ struct FakeV4l2Driver {
     std::map<Op, int> succeeded; // calls of each kind answered without a failure set above
     std::vector<std::vector<V4l2ControlValue>> setCalls; // each setControls call's list
     std::vector<std::pair<uint32_t, std::string>> stringSetCalls;
+    std::map<std::pair<uint8_t, uint8_t>, ExtensionControl> extensionControls; // by (unit, selector)
+    std::vector<ExtensionQuery> extensionQueries;
     int calls = 0;
 
     Control& add(uint32_t id, Control control) { return controls[id] = control; }
@@ -197,6 +216,51 @@ public:
     }
 
     int requestBuffers(v4l2_requestbuffers&) override { return fail(FakeV4l2Driver::Op::requestBuffers); }
+
+    int extensionUnitQuery(uvc_xu_control_query& query) override
+    {
+        const bool isSet = query.query == UVC_SET_CUR;
+        m_driver->extensionQueries.push_back(
+            {query.unit, query.selector, query.query, query.size,
+             isSet ? std::vector<uint8_t>(query.data, query.data + query.size) : std::vector<uint8_t>()});
+        if (int e = fail(FakeV4l2Driver::Op::extensionUnitQuery))
+            return e;
+        const auto it = m_driver->extensionControls.find({query.unit, query.selector});
+        if (it == m_driver->extensionControls.end())
+            return ENOENT;
+        auto& c = it->second;
+        const auto answer = [&](const std::vector<uint8_t>& bytes) {
+            if (query.size != bytes.size())
+                return ENOBUFS;
+            std::copy(bytes.begin(), bytes.end(), query.data);
+            return 0;
+        };
+        switch (query.query) {
+        case UVC_GET_LEN:
+            return answer({static_cast<uint8_t>(c.current.size()), static_cast<uint8_t>(c.current.size() >> 8)});
+        case UVC_GET_INFO:
+            return answer({c.info});
+        case UVC_GET_CUR:
+            return (c.info & 0x01) ? answer(c.current) : EBADRQC;
+        case UVC_GET_MIN:
+            return c.minimum.empty() ? EPIPE : answer(c.minimum);
+        case UVC_GET_MAX:
+            return c.maximum.empty() ? EPIPE : answer(c.maximum);
+        case UVC_GET_RES:
+            return c.resolution.empty() ? EPIPE : answer(c.resolution);
+        case UVC_GET_DEF:
+            return c.defaultValue.empty() ? EPIPE : answer(c.defaultValue);
+        case UVC_SET_CUR:
+            if (!(c.info & 0x02))
+                return EBADRQC;
+            if (query.size != c.current.size())
+                return ENOBUFS;
+            std::copy(query.data, query.data + query.size, c.current.begin());
+            return 0;
+        default:
+            return EINVAL;
+        }
+    }
 
 private:
     int fail(FakeV4l2Driver::Op op)

@@ -63,11 +63,11 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
     }
 
     std::optional<UVCDescriptor> descriptor;
+    std::vector<uint8_t> block;
     uint8_t configurations = 0;
     if (access->numberOfConfigurations(configurations) != UsbError::Ok) {
         std::puts("unable to get number of configurations");
     } else {
-        std::vector<uint8_t> block;
         if (access->configurationDescriptor(0, block) != UsbError::Ok)
             std::puts("unable to get config description for config 0 (index)");
         else
@@ -83,5 +83,5 @@ Expected<USBDevice, UVCError> usbDevice(const PlatformCaptureDevice& device)
         return failure(UVCError::Reason::notUVC, "usbDevice()");
     if (!descriptor)
         return failure(UVCError::Reason::controlsUnreachable, "usbDevice()");
-    return USBDevice{std::move(found), *descriptor};
+    return USBDevice{std::move(found), *descriptor, vendorId, productId, std::move(block)};
 }

@@ -1,11 +1,11 @@
 #include "platform/usb/UsbDescriptorFile.h"
 
+#include "platform/usb/DescriptorReader.h"
+
 namespace {
 constexpr uint8_t kDeviceDescriptorType = 0x01;
 constexpr uint8_t kConfigurationDescriptorType = 0x02;
-constexpr uint8_t kInterfaceDescriptorType = 0x04;
 constexpr std::size_t kConfigurationDescriptorLength = 9;
-constexpr std::size_t kInterfaceDescriptorLength = 9;
 } // namespace
 
 UsbDescriptorFile::UsbDescriptorFile(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
@@ -44,22 +44,5 @@ std::optional<std::vector<uint8_t>> UsbDescriptorFile::configuration(uint8_t ind
 
 std::vector<UsbInterfaceDescriptorInfo> UsbDescriptorFile::interfaces(std::span<const uint8_t> block)
 {
-    std::vector<UsbInterfaceDescriptorInfo> found;
-    std::size_t offset = 0;
-    while (block.size() - offset >= 2) {
-        const std::size_t length = block[offset];
-        if (length < 2 || length > block.size() - offset)
-            break;
-        if (block[offset + 1] == kInterfaceDescriptorType && length >= kInterfaceDescriptorLength) {
-            UsbInterfaceDescriptorInfo info;
-            info.number = block[offset + 2];
-            info.alternateSetting = block[offset + 3];
-            info.interfaceClass = block[offset + 5];
-            info.interfaceSubClass = block[offset + 6];
-            info.interfaceProtocol = block[offset + 7];
-            found.push_back(info);
-        }
-        offset += length;
-    }
-    return found;
+    return DescriptorReader::interfaces(block);
 }

@@ -1,18 +1,14 @@
 #pragma once
 
+#include "platform/usb/DescriptorReader.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
 // One interface descriptor of a configuration block.
-struct UsbInterfaceDescriptorInfo {
-    uint8_t number = 0;
-    uint8_t alternateSetting = 0;
-    uint8_t interfaceClass = 0;
-    uint8_t interfaceSubClass = 0;
-    uint8_t interfaceProtocol = 0;
-};
+using UsbInterfaceDescriptorInfo = InterfaceDescriptorFields;
 
 // The raw descriptors of a USB device as the kernel keeps them (the sysfs `descriptors`
 // file): the 18-byte device descriptor followed by each configuration's whole block. The
@@ -30,8 +26,8 @@ public:
     // configuration descriptor), or none when the file does not hold a complete one.
     std::optional<std::vector<uint8_t>> configuration(uint8_t index) const;
 
-    // The interface descriptors of a configuration block, in the block's order. Stops at the
-    // first descriptor whose length is impossible.
+    // The interface descriptors of a configuration block, in the block's order (the bounded
+    // reader's walk: stops at the first descriptor whose length is impossible).
     static std::vector<UsbInterfaceDescriptorInfo> interfaces(std::span<const uint8_t> configurationBlock);
 
 private:

@@ -120,6 +120,8 @@ UsbError V4l2Interface::controlRequest(UsbDevRequest& request)
     const auto kind = m_entities.kindOf(static_cast<uint8_t>(request.wIndex >> 8));
     if (!kind)
         return UsbError::Stall;
+    if (*kind == VideoControlEntities::Kind::extensionUnit)
+        return extensionUnitRequest(static_cast<uint8_t>(request.wIndex >> 8), request);
     const V4l2ControlMapping* mapping = V4l2ControlMapping::find(*kind, static_cast<uint8_t>(request.wValue >> 8));
     if (!mapping)
         return UsbError::Stall;
@@ -128,6 +130,31 @@ UsbError V4l2Interface::controlRequest(UsbDevRequest& request)
     if (isSet)
         return set(*mapping, data, request.wLength);
     return get(*mapping, request.bRequest, data, request.wLength, request.wLenDone);
+}
+
+UsbError V4l2Interface::extensionUnitRequest(uint8_t unit, UsbDevRequest& request)
+{
+    uvc_xu_control_query query{};
+    query.unit = unit;
+    query.selector = static_cast<uint8_t>(request.wValue >> 8);
+    query.query = request.bRequest;
+    query.size = request.wLength;
+    query.data = static_cast<uint8_t*>(request.pData);
+    switch (const int error = m_ioctl->extensionUnitQuery(query)) {
+    case 0:
+        // The driver moves exactly `size` bytes or fails the query.
+        request.wLenDone = request.wLength;
+        return UsbError::Ok;
+    // The driver's refusals before anything reaches the camera, which would have stalled the
+    // same request: no such control on the unit (ENOENT), a length other than the control's
+    // (ENOBUFS), a request the control's GET_INFO does not allow (EBADRQC).
+    case ENOENT:
+    case ENOBUFS:
+    case EBADRQC:
+        return UsbError::Stall;
+    default:
+        return errorFromErrno(error);
+    }
 }
 
 UsbError V4l2Interface::query(const V4l2ControlMapping& mapping, v4l2_query_ext_ctrl& first,

@@ -13,7 +13,8 @@
 // ioctls and answered with the bytes the camera itself would send: little-endian at the
 // control's wire length, the auto-exposure menu as the UVC mode bitmap, pan and tilt as one
 // 8-byte payload. What the driver does not offer stalls, as the camera would for a control it
-// does not have.
+// does not have. A request to an extension unit goes to the camera as it is, through the driver's
+// raw extension-unit query.
 class V4l2Interface : public UsbInterface {
 public:
     V4l2Interface(std::shared_ptr<V4l2Ioctl> ioctl, VideoControlEntities entities, uint8_t interfaceNumber);
@@ -30,6 +31,7 @@ public:
     static UsbError errorFromErrno(int error);
 
 private:
+    UsbError extensionUnitRequest(uint8_t unit, UsbDevRequest& request);
     UsbError get(const V4l2ControlMapping& mapping, uint8_t bRequest, uint8_t* data, std::size_t length,
                  uint32_t& done);
     UsbError set(const V4l2ControlMapping& mapping, const uint8_t* data, std::size_t length);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
 
 #include <cstdint>
@@ -38,6 +39,10 @@ public:
     // VIDIOC_REQBUFS. With a count of 0 it asks for nothing and frees nothing another opener
     // holds: the driver answers EBUSY while another program owns the node's stream.
     virtual int requestBuffers(v4l2_requestbuffers& request) = 0;
+    // UVCIOC_CTRL_QUERY: one UVC class request to an extension unit, which uvcvideo sends to the
+    // camera as it is (unit, selector, request code, the data of `size` bytes). Needs no control
+    // mapping: the kernel's mapping ioctl is on its way out, the raw query stays.
+    virtual int extensionUnitQuery(uvc_xu_control_query& query) = 0;
 };
 
 #include <QString>

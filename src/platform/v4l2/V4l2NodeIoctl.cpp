@@ -145,3 +145,8 @@ int V4l2NodeIoctl::requestBuffers(v4l2_requestbuffers& request)
 {
     return call(VIDIOC_REQBUFS, &request);
 }
+
+int V4l2NodeIoctl::extensionUnitQuery(uvc_xu_control_query& query)
+{
+    return call(UVCIOC_CTRL_QUERY, &query);
+}

@@ -24,6 +24,7 @@ public:
     int getStringControl(uint32_t id, uint32_t size, std::string& text) override;
     int setStringControl(uint32_t id, const std::string& text) override;
     int requestBuffers(v4l2_requestbuffers& request) override;
+    int extensionUnitQuery(uvc_xu_control_query& query) override;
 
 private:
     explicit V4l2NodeIoctl(UniqueFd fd) : m_fd(std::move(fd)) {}

@@ -8,10 +8,10 @@
 // What kind of entity each terminal or unit ID of a camera's video-control interface is, read
 // from the interface's class-specific descriptors. A control request names only the entity's
 // ID; which controls it can address depends on whether that entity is the camera (input)
-// terminal or a processing unit.
+// terminal, a processing unit, or an extension unit (whose requests go to the driver raw).
 class VideoControlEntities {
 public:
-    enum class Kind { inputTerminal, processingUnit, other };
+    enum class Kind { inputTerminal, processingUnit, extensionUnit, other };
 
     // Walks the configuration block for the video-control interface with this number (the
     // first one when none is given). Never reads outside the block; an entity list cut short

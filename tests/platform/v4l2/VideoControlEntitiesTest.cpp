@@ -35,7 +35,7 @@ TEST(VideoControlEntities, NamesEachEntityOfTheInterfaceByItsKind)
     EXPECT_EQ(entities.kindOf(1), Kind::inputTerminal);
     EXPECT_EQ(entities.kindOf(2), Kind::processingUnit);
     EXPECT_EQ(entities.kindOf(3), Kind::other);
-    EXPECT_EQ(entities.kindOf(4), Kind::other);
+    EXPECT_EQ(entities.kindOf(4), Kind::extensionUnit);
     EXPECT_FALSE(entities.kindOf(5));
 }
 

@@ -5,8 +5,12 @@
 //   corvane-uvc-responder --describe MODEL
 //       prints "<vendor hex> <product hex> <processing unit bmControls> <camera terminal bmControls>"
 //       (bitmaps as comma-separated hex bytes) for configuring the gadget
-//   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...
+//   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--extension-unit ID]
 //       answers requests until the gadget is gone or the process is terminated
+//
+// With --extension-unit, the gadget's extension unit of that ID (declared in configfs with the
+// GUID of Logitech's LED unit, as the shipped data file logitech.json describes it) answers its
+// selector 1, a 3-byte control: the LED mode in byte 0, the blink frequency in byte 2.
 //
 // The gadget's UVC function has a fixed topology: camera terminal 1, processing unit 2, output
 // terminal 3, video-control interface 0, streaming interface 1. Requests are handed to the
@@ -33,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <array>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -137,11 +142,26 @@ struct StreamingState {
     }
 };
 
+// The LED control of the extension unit: what GET_CUR, GET_MIN, GET_MAX, GET_RES and GET_DEF
+// answer (mode auto, frequency 20 x 0.05 Hz; modes 0..3, frequencies 0..100).
+struct ExtensionControl {
+    static constexpr uint8_t kSelector = 1;
+    std::array<uint8_t, 3> current{0x03, 0x00, 0x14};
+    std::array<uint8_t, 3> minimum{0x00, 0x00, 0x00};
+    std::array<uint8_t, 3> maximum{0x03, 0x00, 0x64};
+    std::array<uint8_t, 3> resolution{0x01, 0x00, 0x01};
+    std::array<uint8_t, 3> defaultValue{0x03, 0x00, 0x14};
+};
+
 class Responder {
 public:
     Responder(std::shared_ptr<SimulatedCamera> camera, const ModelFacts& facts, std::FILE* log,
-              std::set<std::pair<int, int>> stalled)
-        : m_camera(std::move(camera)), m_facts(facts), m_log(log), m_stalled(std::move(stalled))
+              std::set<std::pair<int, int>> stalled, int extensionUnit)
+        : m_camera(std::move(camera))
+        , m_facts(facts)
+        , m_log(log)
+        , m_stalled(std::move(stalled))
+        , m_extensionUnit(extensionUnit)
     {
     }
 
@@ -151,6 +171,7 @@ public:
     {
         m_pending = request;
         m_hasPending = false;
+        m_pendingExtension = false;
         std::memset(&response, 0, sizeof response);
         const uint8_t interfaceNumber = request.wIndex & 0xFF;
         const uint8_t entity = request.wIndex >> 8;
@@ -182,6 +203,10 @@ public:
             return;
         }
 
+        if (m_extensionUnit > 0 && entity == m_extensionUnit) {
+            extension(request, response, selector, length, in);
+            return;
+        }
         const int modelUnit = entity == kGadgetTerminal ? m_facts.terminalID
             : entity == kGadgetProcessingUnit          ? m_facts.processingUnitID
                                                         : -1;
@@ -225,6 +250,14 @@ public:
         uint8_t bytes[64] = {};
         const int length = std::clamp<int>(payload.length, 0, int(sizeof payload.data));
         std::memcpy(bytes, payload.data, size_t(length));
+        if (m_pendingExtension) {
+            const bool fits = length == int(m_extensionControl.current.size());
+            if (fits)
+                std::memcpy(m_extensionControl.current.data(), bytes, m_extensionControl.current.size());
+            m_lastError = fits ? 0 : 0x04;
+            logLine(m_original, fits ? "ok" : "wrong-length", bytes, uint32_t(length));
+            return;
+        }
         if (interfaceNumber != kControlInterface) {
             const uint8_t selector = m_pending.wValue >> 8;
             auto& target = selector == UVC_VS_COMMIT_CONTROL ? m_streaming.commit : m_streaming.probe;
@@ -255,6 +288,50 @@ public:
     }
 
 private:
+    void extension(const usb_ctrlrequest& request, uvc_request_data& response, uint8_t selector, uint16_t length, bool in)
+    {
+        if (selector != ExtensionControl::kSelector) {
+            m_lastError = 0x06; // invalid control
+            stall(request, response, "extension-unit selector");
+            return;
+        }
+        if (!in) {
+            if (request.bRequest != UVC_SET_CUR) {
+                m_lastError = 0x07; // invalid request
+                stall(request, response, "extension-unit request");
+                return;
+            }
+            m_hasPending = true;
+            m_pendingExtension = true;
+            response.length = request.wLength;
+            return;
+        }
+        const auto& c = m_extensionControl;
+        const uint8_t lengthAnswer[2] = {uint8_t(c.current.size()), 0};
+        const uint8_t infoAnswer[1] = {0x03}; // GET and SET
+        const uint8_t* answer = nullptr;
+        std::size_t size = c.current.size();
+        switch (request.bRequest) {
+        case UVC_GET_CUR: answer = c.current.data(); break;
+        case UVC_GET_MIN: answer = c.minimum.data(); break;
+        case UVC_GET_MAX: answer = c.maximum.data(); break;
+        case UVC_GET_RES: answer = c.resolution.data(); break;
+        case UVC_GET_DEF: answer = c.defaultValue.data(); break;
+        case UVC_GET_LEN: answer = lengthAnswer; size = 2; break;
+        case UVC_GET_INFO: answer = infoAnswer; size = 1; break;
+        default: break;
+        }
+        if (!answer || length < size) {
+            m_lastError = 0x07;
+            stall(request, response, "extension-unit request");
+            return;
+        }
+        std::memcpy(response.data, answer, size);
+        response.length = int32_t(size);
+        m_lastError = 0;
+        logLine(request, "ok", response.data, uint32_t(size));
+    }
+
     void streaming(const usb_ctrlrequest& request, uvc_request_data& response, uint8_t selector, uint16_t length, bool in)
     {
         if (selector != UVC_VS_PROBE_CONTROL && selector != UVC_VS_COMMIT_CONTROL) {
@@ -311,11 +388,15 @@ private:
     usb_ctrlrequest m_original{};
     bool m_hasPending = false;
     uint8_t m_lastError = 0;
+    int m_extensionUnit = -1;
+    ExtensionControl m_extensionControl;
+    bool m_pendingExtension = false;
 };
 
 volatile std::sig_atomic_t g_stop = 0;
 
-int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled)
+int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled,
+          int extensionUnit)
 {
     auto camera = SimulatedCamera::fromModelFile(modelPath);
     if (!camera) {
@@ -342,7 +423,7 @@ int serve(const QString& modelPath, const QString& nodePath, const QString& logP
             return 1;
         }
     }
-    Responder responder(camera.value(), facts, log, std::move(stalled));
+    Responder responder(camera.value(), facts, log, std::move(stalled), extensionUnit);
     responder.note("ready");
     std::printf("responder: ready\n");
     std::fflush(stdout);
@@ -401,18 +482,22 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[0] == QLatin1String("--describe"))
         return describe(args[1]);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--extension-unit ID]\n",
+                     argv[0]);
         return 2;
     }
     std::set<std::pair<int, int>> stalled;
+    int extensionUnit = -1;
     for (int i = 3; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--stall")) {
             const QStringList parts = args[i + 1].split(QLatin1Char(':'));
             if (parts.size() == 2)
                 stalled.insert({parts[0].toInt(nullptr, 0), parts[1].toInt(nullptr, 0)});
+        } else if (args[i] == QLatin1String("--extension-unit")) {
+            extensionUnit = args[i + 1].toInt(nullptr, 0);
         }
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
-    return serve(args[0], args[1], args[2], std::move(stalled));
+    return serve(args[0], args[1], args[2], std::move(stalled), extensionUnit);
 }

@@ -43,6 +43,22 @@ make_gadget() {
   tr ',' '\n' <<<"$pu_bits" >"$f/control/processing/default/bmControls" || step "processing unit bmControls not writable"
   tr ',' '\n' <<<"$ct_bits" >"$f/control/terminal/camera/default/bmControls" || step "camera terminal bmControls not writable"
   step "controls: processing unit [$(tr '\n' ' ' <"$f/control/processing/default/bmControls")] camera terminal [$(tr '\n' ' ' <"$f/control/terminal/camera/default/bmControls")]"
+  # An extension unit with the GUID of Logitech's LED unit (63610682-5070-49ab-b8cc-b3855e8d221f,
+  # stored with its first three groups little-endian), the unit the shipped data file logitech.json
+  # describes: fed by the processing unit, one control (selector 1). The gadget numbers the unit
+  # itself; the responder answers it under that number.
+  extension_unit=""
+  if mkdir "$f/control/extensions/led" 2>/dev/null; then
+    local xu="$f/control/extensions/led"
+    printf '\x82\x06\x61\x63\x70\x50\xab\x49\xb8\xcc\xb3\x85\x5e\x8d\x22\x1f' >"$xu/guidExtensionCode" || step "extension unit GUID not writable"
+    echo 1 >"$xu/bNumControls" || step "extension unit bNumControls not writable"
+    echo 2 >"$xu/baSourceID" || step "extension unit baSourceID not writable"
+    echo 1 >"$xu/bmControls" || step "extension unit bmControls not writable"
+    extension_unit="$(cat "$xu/bUnitID")"
+    step "extension unit $extension_unit, GUID bytes $(od -An -tx1 "$xu/guidExtensionCode" | tr -d ' \n')"
+  else
+    step "this kernel's UVC gadget takes no extension unit (no control/extensions)"
+  fi
   frame="$f/streaming/uncompressed/u/360p"
   mkdir -p "$frame"
   echo 640 >"$frame/wWidth"
@@ -72,7 +88,7 @@ find_gadget_node() {
 # control is stalled to stand for one the camera claims but refuses. Sets responder.
 start_responder() {
   "$CORVANE_RESPONDER" "$CORVANE_MODEL" "$1" "$2" ${CORVANE_STALL:+--stall "$CORVANE_STALL"} \
-    >>"$results/responder.out" 2>&1 &
+    ${extension_unit:+--extension-unit "$extension_unit"} >>"$results/responder.out" 2>&1 &
   responder=$!
   for _ in $(seq 50); do grep -q ready "$2" 2>/dev/null && break; sleep 0.1; done
   grep -q ready "$2" || fail "responder not ready"
@@ -179,6 +195,31 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
     status=1
   else
     check application pass "brightness pushed $pushes times in ${ran} s"
+  fi
+fi
+
+# The extension unit, through uvcvideo's raw extension-unit query: the camera's controls include
+# the LED mode and blink frequency the shipped data file describes, found by the unit's GUID, and
+# setting them reaches the device side with the bytes the read-modify-write makes (the device
+# side logs each SET_CUR with its data). Passes only when the test ran and the SET_CURs arrived.
+if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
+  if [ -z "$extension_unit" ]; then
+    check extension-unit fail "the gadget declared no extension unit"
+    status=1
+  else
+    echo "MARK extension-unit" >>"$results/responder.log"
+    CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" CORVANE_EXTENSION_UNIT="$extension_unit" \
+      timeout 120 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelExtensionUnit.*' >"$results/extension-unit.log" 2>&1
+    xu_status=$?
+    xu_index="$(printf '%02x00' "$extension_unit")"
+    xu_sets="$(sed -n '/MARK extension-unit/,$p' "$results/responder.log" | grep "^REQ 21 01 0100 $xu_index 3 ok " | awk '{print $8}' | tr '\n' ' ')"
+    if [ "$xu_status" = 0 ] && grep -q '^\[       OK \] KernelExtensionUnit\.' "$results/extension-unit.log" \
+      && grep -q '^\[  PASSED  \]' "$results/extension-unit.log" && [ -n "$xu_sets" ]; then
+      check extension-unit pass "unit $extension_unit took SET_CUR $xu_sets"
+    else
+      check extension-unit fail "exit $xu_status, SET_CUR seen: '$xu_sets'"
+      status=1
+    fi
   fi
 fi
 
