@@ -66,8 +66,9 @@ TEST_P(ReadTick, AsksOnlyWhatMayHaveChangedOrWasNeverKnown)
     controller->readValues();
 
     EXPECT_EQ(control->reads - before, c.read ? 1 : 0);
-    if (c.read)
+    if (c.read) {
         EXPECT_TRUE(control->hasKnownValue);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -74,6 +74,8 @@ protected:
         opened.controller().morePasses()->readAll();
         opened.controller().readValues();
         viewtest::settle();
+        emit opened.controller().objectWillChange();
+        viewtest::settle();
         ASSERT_TRUE(row("hue")->isEnabled());
         fakes.log->writes.clear();
     }
