@@ -70,7 +70,9 @@ TEST_F(SettingsViewTest, StartsOnBasicWithTheLivePanelsAndFixedWidthTabs)
     ASSERT_EQ(view.tabs()->count(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(view.tabs()->button(i)->text(), tabTexts[i]);
-    EXPECT_EQ(view.tabs()->width(), 300);
+    // 300 as with three tabs, wider only where the four labels need it.
+    EXPECT_EQ(view.tabs()->width(), std::max(300, view.tabs()->sizeHint().width()));
+    EXPECT_LE(view.tabs()->width(), 400);
     ASSERT_EQ(kindOf(view.content()), Shown::Basic);
     EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-a")->controller.get());
 }
