@@ -15,12 +15,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QToolButton>
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -37,11 +35,6 @@ constexpr int kMostBitBoxes = 8;
 QString unknownText()
 {
     return QStringLiteral("—");
-}
-
-int clampToInt(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 // The label with '&' kept literal and the character at `mnemonic` marked.
@@ -336,10 +329,20 @@ void MoreControlRow::buildRelative()
 {
     const ControlInfo& info = m_control->info();
     const QString name = accessibleLabel(label());
-    auto* speed = new QSpinBox(this);
-    const int slowest = std::max(1, clampToInt(info.minimum));
-    speed->setRange(slowest, std::max(slowest, clampToInt(info.maximum)));
-    speed->setValue(slowest);
+    // The speeds to choose from: every one the camera takes, or a spread of them (the slowest and
+    // the fastest among them) when it takes many.
+    auto* speed = new QComboBox(this);
+    const int64_t slowest = std::max<int64_t>(1, info.minimum);
+    const int64_t fastest = std::max(slowest, info.maximum);
+    constexpr int64_t kMostSpeeds = 16;
+    const int64_t count = std::min(kMostSpeeds, fastest - slowest + 1);
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t value = count == 1 ? slowest
+                                         : slowest + static_cast<int64_t>(static_cast<long double>(fastest - slowest)
+                                                                          * i / (count - 1));
+        speed->addItem(QLocale().toString(static_cast<qlonglong>(value)), QVariant::fromValue<qlonglong>(value));
+    }
+    speed->setCurrentIndex(0);
     speed->setAccessibleName(tr("%1 speed").arg(name));
     speed->setToolTip(tr("Speed"));
     auto* back = new QToolButton(this);
@@ -357,7 +360,7 @@ void MoreControlRow::buildRelative()
     // Held: the camera moves at the speed chosen until the button is let go, then stops.
     const auto press = [this, speed](int direction) {
         if (m_controller)
-            m_controller->pressControl(m_control, direction * static_cast<int64_t>(speed->value()));
+            m_controller->pressControl(m_control, direction * speed->currentData().toLongLong());
     };
     connect(back, &QToolButton::pressed, this, [press] { press(-1); });
     connect(forward, &QToolButton::pressed, this, [press] { press(1); });

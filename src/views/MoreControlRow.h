@@ -13,7 +13,7 @@ class QLabel;
 
 // One of the camera's further controls in the "More" tab: its label and one widget for its type —
 // a slider with its value field (integers), a switch (booleans), a drop-down (menus), a button
-// (actions), press-and-hold −/+ buttons with a speed (relative controls), bit check boxes
+// (actions), press-and-hold −/+ buttons with a speed picker (relative controls), bit check boxes
 // (bitmasks), or a plain reading (read-only values, text).
 //
 // A change goes to the control on the camera's I/O thread through the controller (a slider's drag

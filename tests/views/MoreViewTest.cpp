@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,10 +128,11 @@ TEST_F(MoreViewTest, EveryTypeGetsItsWidgetUnderItsGroup)
     EXPECT_EQ(widgetOf<QComboBox>("v4l2/bitrate")->currentText(), QLocale().toString(2000));
     EXPECT_TRUE(widgetOf<QPushButton>("v4l2/reset"));
     EXPECT_EQ(row("zoomRelative")->findChildren<QToolButton*>().size(), 2);
-    auto* speed = widgetOf<QSpinBox>("zoomRelative");
+    auto* speed = widgetOf<QComboBox>("zoomRelative");
     ASSERT_TRUE(speed);
-    EXPECT_EQ(speed->minimum(), 1);
-    EXPECT_EQ(speed->maximum(), 5);
+    ASSERT_EQ(speed->count(), 5) << "every speed from the slowest to the fastest";
+    EXPECT_EQ(speed->itemData(0).toLongLong(), 1);
+    EXPECT_EQ(speed->itemData(4).toLongLong(), 5);
     const auto bits = row("v4l2/flags")->findChildren<QCheckBox*>();
     ASSERT_EQ(bits.size(), 2) << "one box per settable bit";
     EXPECT_FALSE(bits[0]->isChecked());
@@ -193,6 +193,7 @@ TEST_F(MoreViewTest, ChangesReachTheControlOnTheCameraThreadCoalesced)
     for (int v = 41; v <= 60; ++v)
         slider->setValue(v);
     widgetOf<QComboBox>("logitech/led-mode")->activated(0);
+    widgetOf<QComboBox>("zoomRelative")->setCurrentIndex(2);
     auto* up = row("zoomRelative")->findChildren<QToolButton*>().last();
     up->pressed();
     up->released();
@@ -202,7 +203,7 @@ TEST_F(MoreViewTest, ChangesReachTheControlOnTheCameraThreadCoalesced)
 
     EXPECT_EQ(fakes.log->taken(),
               (QStringList{QStringLiteral("hue=60"), QStringLiteral("logitech/led-mode=0"),
-                           QStringLiteral("zoomRelative=1"), QStringLiteral("zoomRelative=0"),
+                           QStringLiteral("zoomRelative=3"), QStringLiteral("zoomRelative=0"),
                            QStringLiteral("v4l2/reset=1")}));
     EXPECT_EQ(hue->held, 60);
     slider->setSliderDown(false);
