@@ -97,7 +97,7 @@
         <translation>Weitere Regler</translation>
     </message>
     <message>
-        <source>The camera's further controls show here once it can be reached.</source>
+        <source>The camera&apos;s further controls show here once it can be reached.</source>
         <translation>Die weiteren Regler der Kamera erscheinen hier, sobald sie erreichbar ist.</translation>
     </message>
 </context>
@@ -181,7 +181,7 @@
         <translation>Autofokus</translation>
     </message>
     <message>
-        <source>In use by another program's stream.</source>
+        <source>In use by another program&apos;s stream.</source>
         <translation>Vom Videostrom eines anderen Programms belegt.</translation>
     </message>
     <message>
