@@ -164,9 +164,10 @@ std::function<void()> CameraProfileApplier::readAllValues(const DeviceController
     read(c.panTiltAbsolute.get());
     read(c.focusAuto.get());
     read(c.focusAbsolute.get());
-    return [reads = std::move(reads)] {
+    return [reads = std::move(reads), more = c.morePasses()] {
         for (const auto& r : reads)
             r();
+        more->readAll();
     };
 }
 
@@ -182,7 +183,7 @@ DeviceSettings CameraProfileApplier::defaultSettings(const DeviceController& c)
 {
     using FloatConversion::toFloat;
     const auto& panTilt = *c.panTiltAbsolute.get()->control;
-    return DeviceSettings{
+    DeviceSettings defaults{
         .exposureMode = rawValue(c.exposureMode.get()->control->defaultValue),
         .exposureTime = toFloat(c.exposureTime.get()->control->defaultValue),
         .gain = toFloat(c.gain.get()->control->defaultValue),
@@ -200,6 +201,8 @@ DeviceSettings CameraProfileApplier::defaultSettings(const DeviceController& c)
         .focusAuto = c.focusAuto.get()->control->defaultValue,
         .focus = toFloat(c.focusAbsolute.get()->control->defaultValue),
     };
+    defaults.controls = c.morePasses()->defaults();
+    return defaults;
 }
 
 QStringList CameraProfileApplier::refusedSettings(const DeviceController& controller, const DeviceSettings& target,
@@ -254,6 +257,8 @@ QStringList CameraProfileApplier::refusedSettings(const DeviceController::Proper
     checkBool("focusAuto", p.focusAuto, t.focusAuto);
     if (!(p.focusAuto->isCapable && p.focusAuto->value()))
         checkNumber("focus", p.focusAbsolute, t.focus);
+    if (p.more)
+        refused << p.more->refused(t.controls);
     // What the record does not know was not sent.
     refused.removeIf([&t](const QString& member) { return !t.isKnown(member); });
     return refused;

@@ -64,7 +64,10 @@ public:
     // refused, and any offered value the camera has neither given nor taken. Values an automatic
     // mode governs are not compared, as the camera keeps them to itself while that mode is on.
     // After a reset pass, a control whose default the camera never gave was left as it is and is
-    // named. Named as the profile record's members. The first form is safe on the camera's I/O
+    // named. Named as the profile record's members. The record's further controls are judged
+    // alike, by their stable names, those an automatic mode holds left out; a further control the
+    // camera lacks was skipped, not refused (the controller's apply pass says so), and one without
+    // a default is not in a reset's target. The first form is safe on the camera's I/O
     // thread, where a pass is judged right after it, before any later request.
     static QStringList refusedSettings(const DeviceController::Properties& properties, const DeviceSettings& target,
                                        Pass pass = Pass::apply);
@@ -83,7 +86,7 @@ private:
     void applyLater(const std::shared_ptr<CaptureDevice>& device);
     void report(const CaptureDevice& device, const QString& uniqueID, const CameraProfileChoice& choice,
                 const QStringList& refused);
-    // Re-reads every offered control, to run on the camera's I/O thread.
+    // Re-reads every offered control, further controls included, to run on the camera's I/O thread.
     static std::function<void()> readAllValues(const DeviceController& controller);
 
     DevicesManager& m_manager;

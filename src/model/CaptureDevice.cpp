@@ -72,6 +72,7 @@ void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCE
     controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
     if (controller) {
         controller->setMoreControls(uvcDevice->moreControls);
+        controller->setCameraName(QStringLiteral("%1 (%2)").arg(name, avDevice->uniqueID));
         controller->setIoThread(io.get());
     }
     m_probing = false;

@@ -4,7 +4,37 @@
 
 #include "UVC/UVCDeviceProperties.h"
 
+#include <QLoggingCategory>
+
 #include <type_traits>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcController, "corvane.model.controller")
+
+// The modes among the fifteen that hold further controls: auto exposure holds the exposure time
+// (free in manual and shutter-priority modes) and the iris (free in manual and aperture-priority
+// modes), automatic white balance and autofocus hold theirs while they are on.
+MoreControlPasses::LockState lockStateOf(const DeviceController::Properties& p)
+{
+    return [mode = p.exposureMode, whiteBalance = p.whiteBalanceAuto,
+            focus = p.focusAuto](const QString& lockedBy, const CameraControl& control) -> std::optional<bool> {
+        const auto known = [](const auto& property) { return property->isCapable && property->control->hasKnownValue; };
+        if (lockedBy == QLatin1StringView("exposureMode") && known(mode)) {
+            const BitmapValue value = mode->value();
+            const BitmapValue free = control.name().startsWith(QLatin1StringView("iris")) ? BitmapValue::aperturePriority
+                                                                                           : BitmapValue::shutterPriority;
+            return value != BitmapValue::manual && value != free;
+        }
+        if (lockedBy == QLatin1StringView("whiteBalanceAuto") && known(whiteBalance))
+            return whiteBalance->value();
+        if (lockedBy == QLatin1StringView("focusAuto") && known(focus))
+            return focus->value();
+        return std::nullopt;
+    };
+}
+
+} // namespace
 
 std::unique_ptr<DeviceController> DeviceController::create(UVCDeviceProperties* properties)
 {
@@ -32,13 +62,13 @@ DeviceController::DeviceController(UVCDeviceProperties& p, QObject* parent)
     , panTiltAbsolute(std::make_shared<MultipleCaptureDeviceProperty>(p.panTiltAbsolute), [this] { announceChange(); })
     , focusAuto(std::make_shared<BoolCaptureDeviceProperty>(p.focusAuto), [this] { announceChange(); })
     , focusAbsolute(std::make_shared<NumberCaptureDeviceProperty>(p.focusAbsolute), [this] { announceChange(); })
-    , m_moreControls(std::make_shared<ControlSet>())
+    , m_more(std::make_shared<MoreControlPasses>(nullptr))
 {
 }
 
 void DeviceController::setMoreControls(std::shared_ptr<ControlSet> controls)
 {
-    m_moreControls = controls ? std::move(controls) : std::make_shared<ControlSet>();
+    m_more = std::make_shared<MoreControlPasses>(std::move(controls));
 }
 
 void DeviceController::announceChange()
@@ -98,6 +128,8 @@ DeviceSettings DeviceController::settingsOf(const Properties& p)
     unknown(p.panTiltAbsolute, "tilt", settings.tilt, panTilt.defaultValue2);
     unknown(p.focusAuto, "focusAuto", settings.focusAuto, p.focusAuto->control->defaultValue);
     unknown(p.focusAbsolute, "focus", settings.focus, p.focusAbsolute->control->defaultValue);
+    if (p.more)
+        settings.controls = p.more->values();
     return settings;
 }
 
@@ -107,7 +139,8 @@ DeviceController::Properties DeviceController::properties() const
                       brightness.get(),       contrast.get(),              saturation.get(),
                       sharpness.get(),        whiteBalanceAuto.get(),      whiteBalance.get(),
                       powerLineFrequency.get(), backlightCompensation.get(), zoomAbsolute.get(),
-                      panTiltAbsolute.get(),  focusAuto.get(),             focusAbsolute.get()};
+                      panTiltAbsolute.get(),  focusAuto.get(),             focusAbsolute.get(),
+                      m_more};
 }
 
 // The passes over the properties, run on the camera's I/O thread.
@@ -170,6 +203,9 @@ struct DeviceController::Snapshot : Properties {
             focusAuto->setValue(s.focusAuto);
         if (known("focus"))
             focusAbsolute->setValue(s.focus);
+        // After the fifteen: an automatic mode among them is set before the values it holds.
+        more->apply(s.controls);
+        more->updateLocks(lockStateOf(*this));
     }
 
     // The three settings a camera may change by itself, through its automatic modes, and every
@@ -205,6 +241,7 @@ struct DeviceController::Snapshot : Properties {
         askIfNeverRead(zoomAbsolute);
         askIfNeverRead(panTiltAbsolute);
         askIfNeverRead(focusAuto);
+        more->readValues(lockStateOf(*this));
     }
 
     void resetToDefaults() const
@@ -224,6 +261,8 @@ struct DeviceController::Snapshot : Properties {
         panTiltAbsolute->reset();
         focusAuto->reset();
         focusAbsolute->reset();
+        more->resetToDefaults();
+        more->updateLocks(lockStateOf(*this));
     }
 };
 
@@ -267,8 +306,50 @@ void DeviceController::whenAnswered(std::function<void(const DeviceSettings&)> t
             [taken, then = std::move(then)] { then(*taken); });
 }
 
+void DeviceController::setControl(const std::shared_ptr<CameraControl>& control, int64_t value,
+                                  std::function<void()> then)
+{
+    if (!control)
+        return;
+    static const char setKind = 0;
+    // Once answered, every view over the controller redraws: the control shows what the camera
+    // took, and the controls an automatic mode holds show whether they are free.
+    request(
+        [control, value, more = m_more, locks = lockStateOf(properties())] {
+            control->write(value);
+            more->updateLocks(locks);
+        },
+        [self = QPointer<DeviceController>(this), then = std::move(then)] {
+            if (then)
+                then();
+            if (self)
+                emit self->objectWillChange();
+        },
+        {control.get(), &setKind});
+}
+
+void DeviceController::pressControl(const std::shared_ptr<CameraControl>& control, int64_t value,
+                                    std::function<void()> then)
+{
+    if (!control)
+        return;
+    request([control, value] { control->write(value); }, std::move(then));
+}
+
 void DeviceController::apply(const DeviceSettings& settings, std::function<void()> then)
 {
+    // The set is fixed once the camera is probed: what it lacks is known here, before the pass.
+    QStringList unsaid;
+    for (const QString& name : m_more->skipped(settings.controls)) {
+        if (!m_saidSkipped.contains(name))
+            unsaid << name;
+    }
+    if (!unsaid.isEmpty()) {
+        m_saidSkipped << unsaid;
+        qCWarning(lcController).noquote()
+            << QStringLiteral("%1 lacks controls its profile sets; skipped: %2")
+                   .arg(m_cameraName.isEmpty() ? QStringLiteral("camera") : m_cameraName, unsaid.join(QStringLiteral(", ")));
+    }
     request([passes = snapshot(), settings] { passes.apply(settings); }, std::move(then));
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/BitmapCaptureDeviceProperty.h"
 #include "model/CameraIoThread.h"
+#include "model/MoreControlPasses.h"
 #include "model/BoolCaptureDeviceProperty.h"
 #include "model/MultipleCaptureDeviceProperty.h"
 #include "model/NumberCaptureDeviceProperty.h"
@@ -81,14 +82,31 @@ public:
         std::shared_ptr<MultipleCaptureDeviceProperty> panTiltAbsolute;
         std::shared_ptr<BoolCaptureDeviceProperty> focusAuto;
         std::shared_ptr<NumberCaptureDeviceProperty> focusAbsolute;
+        // The further controls' passes (never null from properties()).
+        std::shared_ptr<MoreControlPasses> more = {};
     };
     Properties properties() const;
-    // The cached values of these properties as a record (safe on any thread; see currentSettings).
+    // The cached values of these properties as a record, the further controls' kept values
+    // included (safe on any thread; see currentSettings).
     static DeviceSettings settingsOf(const Properties& properties);
 
     // The camera's further controls (the "More" tab): never null, empty when it has none.
-    const std::shared_ptr<ControlSet>& moreControls() const { return m_moreControls; }
+    const std::shared_ptr<ControlSet>& moreControls() const { return m_more->controls(); }
     void setMoreControls(std::shared_ptr<ControlSet> controls);
+    const std::shared_ptr<MoreControlPasses>& morePasses() const { return m_more; }
+
+    // Sends `value` to one of the further controls on the camera's I/O thread, then runs `then`
+    // here. A value for the same control still waiting for its turn is replaced: a drag sends its
+    // latest value next, never a queue. A change of an automatic mode marks the controls it holds
+    // inactive (or active) right away. Once the camera has answered, `then` runs and the
+    // controller announces a change, so that every view shows what the camera took.
+    void setControl(const std::shared_ptr<CameraControl>& control, int64_t value, std::function<void()> then = {});
+    // An action of a further control: a button's press (any value), a relative control's step
+    // (+speed, -speed, 0 to stop). Every action is sent, in order; none replaces another.
+    void pressControl(const std::shared_ptr<CameraControl>& control, int64_t value, std::function<void()> then = {});
+
+    // How log lines name this camera ("HD Webcam (usb-1.4)"); empty: "camera".
+    void setCameraName(const QString& name) { m_cameraName = name; }
 
     void setIoThread(CameraIoThread* io);
     CameraIoThread* ioThread() const { return m_io; }
@@ -96,9 +114,9 @@ public:
     // one of the same key still waiting for its turn.
     void request(std::function<void()> requests, std::function<void()> then = {}, CameraIoThread::Key key = {});
 
-    // Re-reads exposure time, white balance and focus, which a camera changes by itself, and every
-    // supported value the camera has never given, but none whose last read the camera let time
-    // out; no announcement.
+    // Re-reads exposure time, white balance and focus, which a camera changes by itself, further
+    // controls flagged volatile, and every supported value the camera has never given, but none
+    // whose last read the camera let time out; then the further controls' flags. No announcement.
     void readValues(std::function<void()> then = {});
     // Sends every value known to be the camera's again (one request per property, two for
     // pan/tilt); a value never read nor set is not sent.
@@ -113,10 +131,11 @@ public:
     void whenAnswered(std::function<void(const DeviceSettings&)> then);
     // Sets every property from the record through its value setter: numbers and switches only
     // where they differ from a value the camera gave or took, the exposure mode always. An exposure mode that names no mode applies
-    // automatic exposure.
+    // automatic exposure. Then the record's further controls, likewise; those this camera lacks
+    // are skipped, and said so in one warning line the first time the camera meets each.
     void apply(const DeviceSettings& settings, std::function<void()> then = {});
-    // Every setting back to the camera's default (one request per property, two for pan/tilt);
-    // a control whose default the camera never gave is left as it is.
+    // Every setting back to the camera's default (one request per property, two for pan/tilt),
+    // the further controls too; a control whose default the camera never gave is left as it is.
     void resetToDefaults(std::function<void()> then = {});
 
 private:
@@ -126,5 +145,8 @@ private:
     void announceChange();
 
     QPointer<CameraIoThread> m_io;
-    std::shared_ptr<ControlSet> m_moreControls;
+    std::shared_ptr<MoreControlPasses> m_more;
+    QString m_cameraName;
+    // Further controls a profile named that this camera lacks, already said in the log.
+    QStringList m_saidSkipped;
 };

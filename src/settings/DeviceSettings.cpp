@@ -27,6 +27,7 @@ constexpr auto kTilt = QLatin1StringView("tilt");
 constexpr auto kFocusAuto = QLatin1StringView("focusAuto");
 constexpr auto kFocus = QLatin1StringView("focus");
 constexpr auto kUnknown = QLatin1StringView("unknown");
+constexpr auto kControls = QLatin1StringView("controls");
 
 // Bounds of the 64-bit range as doubles: -2^63 is exact, 2^63 is the first value beyond it.
 constexpr double kInt64Lowest = -9223372036854775808.0;
@@ -100,6 +101,12 @@ QJsonObject DeviceSettings::toJson() const
     object.insert(kFocus, static_cast<double>(focus));
     if (!unknown.isEmpty())
         object.insert(kUnknown, QJsonArray::fromStringList(unknown));
+    if (!controls.isEmpty()) {
+        QJsonObject values;
+        for (auto it = controls.constBegin(); it != controls.constEnd(); ++it)
+            values.insert(it.key(), static_cast<qint64>(it.value()));
+        object.insert(kControls, values);
+    }
     return object;
 }
 
@@ -140,8 +147,16 @@ std::optional<DeviceSettings> DeviceSettings::fromJson(const QJsonValue& value)
             unknown << name;
     }
 
+    // One entry a later writer stored in another form costs that entry, not the profile.
+    QMap<QString, int64_t> controls;
+    const QJsonObject stored = object.value(kControls).toObject();
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        if (const auto number = readInt64(it.value()); number && !it.key().isEmpty())
+            controls.insert(it.key(), *number);
+    }
+
     return DeviceSettings{*exposureMode, *exposureTime, *gain, *brightness, *contrast,
                           *saturation, *sharpness, *whiteBalanceAuto, *whiteBalance,
                           *powerline, *backlightCompensation, *zoom, *pan, *tilt,
-                          *focusAuto, *focus, unknown};
+                          *focusAuto, *focus, unknown, controls};
 }

@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
+#include <QMap>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -38,6 +40,10 @@ struct DeviceSettings {
     float focus;
     // Members (by their stored names) whose value is not known; empty in the usual case.
     QStringList unknown = {};
+    // The camera's further controls (beyond these sixteen) by stable name: only values the
+    // camera gave or took, of controls a profile keeps. Empty for a camera without any, and in a
+    // record written before such controls were kept.
+    QMap<QString, int64_t> controls = {};
 
     bool isKnown(QLatin1StringView member) const { return !unknown.contains(member); }
     bool isKnown(const QString& member) const { return !unknown.contains(member); }
@@ -45,11 +51,14 @@ struct DeviceSettings {
     // The sixteen member names of the stored form, in field order.
     static const QStringList& memberNames();
 
-    // The JSON object with all sixteen members, and "unknown" (an array of member names) when
-    // any value is unknown.
+    // The JSON object with all sixteen members, "unknown" (an array of member names) when any
+    // value is unknown, and "controls" (an object from stable name to integer) when any further
+    // control is kept; both are left out otherwise, so such a record is stored as it always was.
     QJsonObject toJson() const;
     // All sixteen members must be present with their JSON types; "unknown", when present, is an
-    // array whose entries other than member names are ignored; other members are ignored.
+    // array whose entries other than member names are ignored; "controls", when present, is an
+    // object whose entries other than integers are ignored (a reader that predates it ignores
+    // the whole member); other members are ignored.
     // No value is range-checked. Gives nothing when any rule is broken.
     static std::optional<DeviceSettings> fromJson(const QJsonValue& value);
 };

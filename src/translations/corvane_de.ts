@@ -91,6 +91,17 @@
     </message>
 </context>
 <context>
+    <name>DisabledMoreView</name>
+    <message>
+        <source>Further Controls</source>
+        <translation>Weitere Regler</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s further controls show here once it can be reached.</source>
+        <translation>Die weiteren Regler der Kamera erscheinen hier, sobald sie erreichbar ist.</translation>
+    </message>
+</context>
+<context>
     <name>ExposureView</name>
     <message>
         <source>Exposure</source>
@@ -149,6 +160,80 @@
     <message>
         <source>S&amp;harpness:</source>
         <translation>Schär&amp;fe:</translation>
+    </message>
+</context>
+<context>
+    <name>MoreControlRow</name>
+    <message>
+        <source>%1:</source>
+        <translation>%1:</translation>
+    </message>
+    <message>
+        <source>Auto Exposure</source>
+        <translation>Automatische Belichtung</translation>
+    </message>
+    <message>
+        <source>Auto White Balance</source>
+        <translation>Automatischer Weißabgleich</translation>
+    </message>
+    <message>
+        <source>Autofocus</source>
+        <translation>Autofokus</translation>
+    </message>
+    <message>
+        <source>In use by another program&apos;s stream.</source>
+        <translation>Vom Videostrom eines anderen Programms belegt.</translation>
+    </message>
+    <message>
+        <source>Inactive while an automatic mode is on.</source>
+        <translation>Inaktiv, solange eine Automatik eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>Set by %1 while it is on.</source>
+        <translation>Von %1 gesteuert, solange diese Automatik eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>%1 speed</source>
+        <translation>%1 Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Geschwindigkeit</translation>
+    </message>
+    <message>
+        <source>%1 down</source>
+        <translation>%1 zurück</translation>
+    </message>
+    <message>
+        <source>%1 up</source>
+        <translation>%1 vor</translation>
+    </message>
+    <message>
+        <source>%1 bit %2</source>
+        <translation>%1 Bit %2</translation>
+    </message>
+</context>
+<context>
+    <name>MoreView</name>
+    <message>
+        <source>This camera offers no controls beyond those of the other tabs.</source>
+        <translation>Diese Kamera bietet keine Regler über die der anderen Reiter hinaus.</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
     </message>
 </context>
 <context>
@@ -324,6 +409,10 @@
     <message>
         <source>Advanced</source>
         <translation>Erweitert</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Mehr</translation>
     </message>
     <message>
         <source>Preferences</source>

@@ -267,7 +267,7 @@ bool ContentView::showPreferences()
 {
     if (!m_settingsView)
         return false;
-    m_settingsView->showTab(3);
+    m_settingsView->showTab(4);
     return true;
 }
 

@@ -45,7 +45,10 @@ QSize SettingsScrollArea::minimumSizeHint() const
     // The content's width, and the scroll bar's beside it when the content scrolls; never a
     // horizontal scroll bar.
     int width = widget() ? widget()->minimumSizeHint().width() : 0;
-    if (scrolls() && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+    // A tab longer than the tallest fixed one (the "More" tab of a camera with many controls)
+    // scrolls within the height the others set.
+    const bool longContent = widget() && widget()->sizeHint().height() > std::min(m_contentHeight, m_heightLimit);
+    if ((scrolls() || longContent) && verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
         width += verticalScrollBar()->sizeHint().width();
     return {width, std::min(m_contentHeight, m_heightLimit)};
 }

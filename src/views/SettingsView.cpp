@@ -10,6 +10,8 @@
 #include "views/DeferredRefresh.h"
 #include "views/DisabledAdvancedView.h"
 #include "views/DisabledBasicSettings.h"
+#include "views/DisabledMoreView.h"
+#include "views/MoreView.h"
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
 #include "views/SettingsScrollArea.h"
@@ -28,13 +30,14 @@ SettingsView::SettingsView(DevicesManager& manager, UserSettings& userSettings, 
     : QGroupBox(tr("Settings"), parent)
     , m_manager(&manager)
     , m_userSettings(userSettings)
-    , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("Preferences")}, this))
+    , m_tabs(new SegmentedControl({tr("Basic"), tr("Advanced"), tr("More"), tr("Preferences")}, this))
     , m_cameraStatus(new QLabel(this))
     , m_deferredRefresh(new DeferredRefresh(this, [this] { refresh(); }))
     , m_noControlsLine(new QLabel(this))
     , m_scroll(new SettingsScrollArea(this))
 {
-    m_tabs->setFixedWidth(300);
+    // Four segments of 75 as the three had 100 each, wider where a label needs it.
+    m_tabs->setFixedWidth(std::max(300, m_tabs->sizeHint().width()));
     m_tabs->setAccessibleName(title());
     m_tabs->setSelectedIndex(m_currentView - 1);
     auto* stack = new QVBoxLayout(this);
@@ -101,14 +104,17 @@ void SettingsView::refresh()
         wanted = controller ? Content::Basic : Content::DisabledBasic;
     else if (m_currentView == 2)
         wanted = controller ? Content::Advanced : Content::DisabledAdvanced;
+    else if (m_currentView == 3)
+        wanted = controller ? Content::More : Content::DisabledMore;
 
     // While the camera is still being probed its settings show greyed out too, but nothing stands
     // in the way yet: the status line says what is going on instead.
-    const bool noControls = (wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced) && device
-                            && !device->isProbing();
+    const bool noControls = (wanted == Content::DisabledBasic || wanted == Content::DisabledAdvanced
+                             || wanted == Content::DisabledMore)
+                            && device && !device->isProbing();
     refreshNoControlsLine(noControls ? device.get() : nullptr);
 
-    const bool live = wanted == Content::Basic || wanted == Content::Advanced;
+    const bool live = wanted == Content::Basic || wanted == Content::Advanced || wanted == Content::More;
     const bool sameCamera = m_shownDevice.get() == device.get();
     if (wanted == m_shown && (!live || sameCamera))
         return; // the live panels refresh themselves from their controller
@@ -126,6 +132,12 @@ void SettingsView::refresh()
         break;
     case Content::DisabledAdvanced:
         next = new DisabledAdvancedView(this);
+        break;
+    case Content::More:
+        next = new MoreView(*controller, this);
+        break;
+    case Content::DisabledMore:
+        next = new DisabledMoreView(this);
         break;
     case Content::Preferences:
     case Content::None:
@@ -157,14 +169,15 @@ void SettingsView::setContentHeightLimit(int limit)
 
 void SettingsView::showTab(int view)
 {
-    if (view < 1 || view > 3)
+    if (view < 1 || view > 4)
         return;
     m_tabs->setSelectedIndex(view - 1);
     pickTab(view - 1);
 }
 
 // Every tab's content as the user's font lays it out: the live panels have the placeholders'
-// rows, so those stand in for a camera this view may not have yet.
+// rows, so those stand in for a camera this view may not have yet. The "More" tab's length
+// depends on the camera: it scrolls within this height rather than set it.
 int SettingsView::tallestTabHeight()
 {
     int tallest = 0;

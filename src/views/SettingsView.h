@@ -14,9 +14,9 @@ class SegmentedControl;
 class SettingsScrollArea;
 class UserSettings;
 
-// "Settings": the tabs "Basic", "Advanced" and "Preferences" for the selected camera.
+// "Settings": the tabs "Basic", "Advanced", "More" and "Preferences" for the selected camera.
 //
-// The chosen tab (currentView: 1, 2 or 3) is the view's own state: it starts at "Basic" and is
+// The chosen tab (currentView: 1, 2, 3 or 4) is the view's own state: it starts at "Basic" and is
 // kept while this view lives, also when another camera is selected. The content is chosen again
 // after every change of the device manager: the live panels over the selected camera's
 // controller, or the greyed-out placeholders for a camera without UVC access.
@@ -49,7 +49,7 @@ public:
 
     // The most height the tab content may take before it scrolls.
     void setContentHeightLimit(int limit);
-    // Opens a tab (1 "Basic", 2 "Advanced", 3 "Preferences") as the user's click does.
+    // Opens a tab (1 "Basic", 2 "Advanced", 3 "More", 4 "Preferences") as the user's click does.
     void showTab(int view);
 
 signals:
@@ -57,7 +57,7 @@ signals:
     void contentChanged();
 
 private:
-    enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
+    enum class Content { None, Basic, DisabledBasic, Advanced, DisabledAdvanced, More, DisabledMore, Preferences };
 
     void pickTab(int index);
     void refresh();

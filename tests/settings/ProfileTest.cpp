@@ -36,6 +36,7 @@ void expectSameSettings(const DeviceSettings& a, const DeviceSettings& b)
     EXPECT_EQ(a.tilt, b.tilt);
     EXPECT_EQ(a.focusAuto, b.focusAuto);
     EXPECT_EQ(a.focus, b.focus);
+    EXPECT_EQ(a.controls, b.controls);
 }
 
 // The stored text of a settings object with every member, each with a value distinct from the

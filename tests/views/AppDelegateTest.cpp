@@ -343,7 +343,7 @@ TEST_F(AppDelegateTest, PreferencesAreInTheEditMenuAndOpenTheirTab)
     EXPECT_EQ(delegate->contentView()->settingsView()->currentView(), 1);
 
     preferences->trigger();
-    EXPECT_EQ(delegate->contentView()->settingsView()->currentView(), 3);
+    EXPECT_EQ(delegate->contentView()->settingsView()->currentView(), 4);
 }
 
 TEST_F(AppDelegateTest, AboutTellsVersionLicenceAndWhereToReadMore)

@@ -147,7 +147,8 @@ const TabCase tabCases[] = {
      1,
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
-    {"Preferences", 2,
+    {"More", 2, {"Camera", "Settings", "Profile"}},
+    {"Preferences", 3,
      {"Camera", "Settings", "Open at login", "Keep running in the background", "Camera profile", "Read Settings",
       "Push Settings", "Profile"}},
 };

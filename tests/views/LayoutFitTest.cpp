@@ -1,3 +1,4 @@
+#include "MoreControlsSample.h"
 #include "ViewsFixture.h"
 
 #include "views/ContentView.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-enum class Tab { Basic = 0, Advanced = 1, Preferences = 2, NoCamera = 3 };
+enum class Tab { Basic = 0, Advanced = 1, More = 2, Preferences = 3, NoCamera = 4 };
 
 struct LayoutCase {
     int pointSize;
@@ -33,7 +34,7 @@ struct LayoutCase {
 
 std::string caseName(const ::testing::TestParamInfo<LayoutCase>& info)
 {
-    static const char* const tabs[] = {"Basic", "Advanced", "Preferences", "NoCamera"};
+    static const char* const tabs[] = {"Basic", "Advanced", "More", "Preferences", "NoCamera"};
     return std::to_string(info.param.pointSize) + "pt_" + tabs[static_cast<int>(info.param.tab)] +
            (info.param.uvc ? "" : "_withoutUVC");
 }
@@ -133,6 +134,9 @@ TEST_P(LayoutFitTest, EveryWidgetGetsItsMinimumAndStaysInsideItsParent)
     start();
     if (c.tab != Tab::NoCamera)
         select(QStringLiteral("fit-1"));
+    // The "More" tab with a row of every kind, long labels and a list that scrolls.
+    if (c.tab == Tab::More && c.uvc)
+        device(QStringLiteral("fit-1"))->controller->setMoreControls(everyTypeSample().set());
 
     m_window = std::make_unique<QMainWindow>();
     auto* view = new ContentView(*manager);
@@ -160,7 +164,7 @@ std::vector<LayoutCase> layoutCases()
 {
     std::vector<LayoutCase> cases;
     for (int points : {9, 10, 11, 12}) {
-        for (Tab tab : {Tab::Basic, Tab::Advanced, Tab::Preferences})
+        for (Tab tab : {Tab::Basic, Tab::Advanced, Tab::More, Tab::Preferences})
             for (bool uvc : {true, false})
                 cases.push_back({points, tab, uvc});
         cases.push_back({points, Tab::NoCamera, false});

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"notUVCOnBasic", false, 0, "Not a UVC camera: no picture controls."},
         LineCase{"notUVCOnAdvanced", false, 1, "Not a UVC camera: no picture controls."},
-        LineCase{"notUVCOnPreferences", false, 2, ""},
+        LineCase{"notUVCOnMore", false, 2, "Not a UVC camera: no picture controls."},
+        LineCase{"notUVCOnPreferences", false, 3, ""},
         LineCase{"uvcOnBasic", true, 0, ""},
         LineCase{"uvcOnAdvanced", true, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -4,6 +4,7 @@
 
 #include "ViewTestSupport.h"
 #include "ViewsFixture.h"
+#include "../model/FakeCameraControl.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -249,6 +250,45 @@ TEST_F(ProfileSelectorTest, SavedProfileHoldsTheCamerasCurrentSettings)
     ASSERT_TRUE(stored.settings.has_value());
     EXPECT_EQ(stored.settings->brightness, 99.0f);
     EXPECT_FALSE(stored.isDefault);
+}
+
+// A camera's further controls go into the profile saved and come back when it is applied; a
+// profile saved before such controls were kept leaves them as they are.
+TEST_F(ProfileSelectorTest, SaveAndApplyCarryTheFurtherControls)
+{
+    start();
+    // Saved before the camera's further controls were known, as a writer before them stored it.
+    profileManager->addProfile(QStringLiteral("Older"), controller().currentSettings());
+    ASSERT_TRUE(profileManager->profiles.get().front().settings->controls.isEmpty());
+    FakeControlSet fakes;
+    const auto gamma = fakes.add(QStringLiteral("gamma"), ControlType::integer, 30);
+    fakes.add(QStringLiteral("privacy"), ControlType::boolean, 1, QStringLiteral("camera"));
+    fakes.readAll();
+    controller().setMoreControls(fakes.set());
+    show();
+
+    press("Save Profile");
+    QTest::keyClicks(selector->nameField(), "Private");
+    QTest::keyClick(selector->nameField(), Qt::Key_Return);
+    viewtest::settle();
+    ASSERT_EQ(storedNames(), (QStringList{"Older", "Private"}));
+    const auto& stored = profileManager->profiles.get().back();
+    ASSERT_TRUE(stored.settings);
+    EXPECT_EQ(stored.settings->controls,
+              (QMap<QString, int64_t>{{QStringLiteral("gamma"), 30}, {QStringLiteral("privacy"), 1}}));
+
+    controller().setControl(gamma, 75);
+    viewtest::settle();
+    fakes.log->writes.clear();
+    choose(2); // "Older"
+    press("Apply");
+    EXPECT_TRUE(fakes.log->taken().isEmpty()) << fakes.log->taken().join(u',').toStdString();
+    EXPECT_EQ(gamma->held, 75);
+
+    choose(3); // "Private"
+    press("Apply");
+    EXPECT_EQ(fakes.log->taken(), QStringList{QStringLiteral("gamma=30")});
+    EXPECT_EQ(gamma->held, 30);
 }
 
 TEST_F(ProfileSelectorTest, CancelKeepsTheTypedNameForTheNextOpening)

@@ -2,6 +2,8 @@
 #include "views/BasicSettings.h"
 #include "views/DisabledAdvancedView.h"
 #include "views/DisabledBasicSettings.h"
+#include "views/DisabledMoreView.h"
+#include "views/MoreView.h"
 #include "views/PreferencesView.h"
 #include "views/SegmentedControl.h"
 #include "views/SettingsView.h"
@@ -14,7 +16,7 @@
 
 namespace {
 
-enum class Shown { Basic, DisabledBasic, Advanced, DisabledAdvanced, Preferences };
+enum class Shown { Basic, DisabledBasic, Advanced, DisabledAdvanced, More, DisabledMore, Preferences };
 
 Shown kindOf(QWidget* content)
 {
@@ -26,6 +28,10 @@ Shown kindOf(QWidget* content)
         return Shown::Advanced;
     if (qobject_cast<DisabledAdvancedView*>(content))
         return Shown::DisabledAdvanced;
+    if (qobject_cast<MoreView*>(content))
+        return Shown::More;
+    if (qobject_cast<DisabledMoreView*>(content))
+        return Shown::DisabledMore;
     if (qobject_cast<PreferencesView*>(content))
         return Shown::Preferences;
     ADD_FAILURE() << "unexpected tab content";
@@ -60,10 +66,13 @@ TEST_F(SettingsViewTest, StartsOnBasicWithTheLivePanelsAndFixedWidthTabs)
     EXPECT_EQ(view.title(), "Settings");
     EXPECT_EQ(view.currentView(), 1);
     EXPECT_EQ(view.tabs()->selectedIndex(), 0);
-    const QStringList tabTexts{"Basic", "Advanced", "Preferences"};
-    for (int i = 0; i < 3; ++i)
+    const QStringList tabTexts{"Basic", "Advanced", "More", "Preferences"};
+    ASSERT_EQ(view.tabs()->count(), 4);
+    for (int i = 0; i < 4; ++i)
         EXPECT_EQ(view.tabs()->button(i)->text(), tabTexts[i]);
-    EXPECT_EQ(view.tabs()->width(), 300);
+    // 300 as with three tabs, wider only where the four labels need it.
+    EXPECT_EQ(view.tabs()->width(), std::max(300, view.tabs()->sizeHint().width()));
+    EXPECT_LE(view.tabs()->width(), 400);
     ASSERT_EQ(kindOf(view.content()), Shown::Basic);
     EXPECT_EQ(&static_cast<BasicSettings*>(view.content())->controller, device("uvc-a")->controller.get());
 }
@@ -91,17 +100,20 @@ TEST_P(SettingsViewTabs, ShowLivePanelsOnlyForACameraWithAController)
 
     EXPECT_EQ(view.currentView(), c.tab);
     EXPECT_EQ(kindOf(view.content()), c.shown);
-    const bool placeholder = c.shown == Shown::DisabledBasic || c.shown == Shown::DisabledAdvanced;
+    const bool placeholder = c.shown == Shown::DisabledBasic || c.shown == Shown::DisabledAdvanced
+                             || c.shown == Shown::DisabledMore;
     EXPECT_EQ(view.content()->isEnabled(), !placeholder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsViewTabs,
                          ::testing::Values(TabCase{"basicLive", "uvc-a", 1, Shown::Basic},
                                            TabCase{"advancedLive", "uvc-a", 2, Shown::Advanced},
-                                           TabCase{"preferencesWithController", "uvc-a", 3, Shown::Preferences},
+                                           TabCase{"moreLive", "uvc-a", 3, Shown::More},
+                                           TabCase{"preferencesWithController", "uvc-a", 4, Shown::Preferences},
                                            TabCase{"basicPlaceholder", "plain-b", 1, Shown::DisabledBasic},
                                            TabCase{"advancedPlaceholder", "plain-b", 2, Shown::DisabledAdvanced},
-                                           TabCase{"preferencesWithoutController", "plain-b", 3, Shown::Preferences}),
+                                           TabCase{"morePlaceholder", "plain-b", 3, Shown::DisabledMore},
+                                           TabCase{"preferencesWithoutController", "plain-b", 4, Shown::Preferences}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsViewTest, KeepsTheTabWhenAnotherCameraIsSelected)

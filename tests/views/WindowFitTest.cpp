@@ -79,11 +79,11 @@ TEST_F(WindowFitTest, KeepsOneHeightAcrossTabsAndStatusLinesAndFitsTheScreen)
             QCoreApplication::processEvents();
         seen.push_back({what, window->frameGeometry().height(), view.settingsView()->height()});
     };
-    const char* tabs[] = {"Basic", "Advanced", "Preferences"};
+    const char* tabs[] = {"Basic", "Advanced", "More", "Preferences"};
     for (const char* camera : {"fit-uvc", "fit-plain", "fit-uvc"}) {
         select(QString::fromLatin1(camera));
         viewtest::settle();
-        for (int tab : {0, 1, 2, 0}) {
+        for (int tab : {0, 1, 2, 3, 0}) {
             showTab(view, tab);
             record(QStringLiteral("%1 on %2").arg(QLatin1String(tabs[tab]), QLatin1String(camera)));
         }
