@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +67,13 @@ public:
         }
         return takeErrno(m_in);
     }
+    // Whatever text the driver sends back, cut at the size the transport allowed for.
+    int getStringControl(uint32_t, uint32_t size, std::string& text) override
+    {
+        text.assign(m_in.take<uint8_t>() % (size == 0 ? 1 : size), 'x');
+        return takeErrno(m_in);
+    }
+    int setStringControl(uint32_t, const std::string&) override { return takeErrno(m_in); }
     int requestBuffers(v4l2_requestbuffers& request) override
     {
         request.count = 0;
