@@ -66,6 +66,10 @@ void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCE
     controller = DeviceController::create(uvcDevice ? &uvcDevice->properties : nullptr);
     if (controller)
         controller->setIoThread(io.get());
+    if (controller && io) {
+        if (auto events = uvcDevice->interface->changeEvents())
+            changeFollower = std::make_unique<ControlChangeFollower>(*controller, std::move(events));
+    }
     m_probing = false;
 }
 

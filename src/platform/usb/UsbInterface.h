@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/usb/ControlChangeEvents.h"
 #include "platform/usb/UsbDevRequest.h"
 #include "platform/usb/UsbError.h"
+
+#include <memory>
 
 // The interface object of a camera's video-control interface: what class requests are sent
 // through. Held by std::shared_ptr: every control of a camera shares the one object, and the
@@ -24,4 +27,8 @@ public:
     // Whether this transport must be opened around each request and closed after it.
     // Some transports (and the simulated camera, on demand) cannot keep the interface claimed.
     virtual bool requiresOpenAroundRequest() const { return false; }
+
+    // What the driver reports of changes made elsewhere, for a transport whose driver does (a new
+    // object for each call); null otherwise.
+    virtual std::shared_ptr<ControlChangeEvents> changeEvents() { return nullptr; }
 };

@@ -36,3 +36,8 @@ bool WatchedUsbInterface::requiresOpenAroundRequest() const
 {
     return m_transport->requiresOpenAroundRequest();
 }
+
+std::shared_ptr<ControlChangeEvents> WatchedUsbInterface::changeEvents()
+{
+    return m_transport->changeEvents();
+}

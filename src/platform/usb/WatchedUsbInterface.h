@@ -24,6 +24,7 @@ public:
     UsbError close() override;
     UsbError controlRequest(UsbDevRequest& request) override;
     bool requiresOpenAroundRequest() const override;
+    std::shared_ptr<ControlChangeEvents> changeEvents() override;
 
     const std::shared_ptr<UsbInterface>& transport() const { return m_transport; }
 

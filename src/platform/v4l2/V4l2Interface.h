@@ -22,6 +22,8 @@ public:
     UsbError open() override { return UsbError::Ok; }
     UsbError close() override { return UsbError::Ok; }
     UsbError controlRequest(UsbDevRequest& request) override;
+    // The driver's control events, on the same opened node as the requests.
+    std::shared_ptr<ControlChangeEvents> changeEvents() override;
 
     // The transport's reading of an errno from the V4L2 layer.
     static UsbError errorFromErrno(int error);

@@ -2,6 +2,7 @@
 
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,22 @@ public:
     // VIDIOC_REQBUFS. With a count of 0 it asks for nothing and frees nothing another opener
     // holds: the driver answers EBUSY while another program owns the node's stream.
     virtual int requestBuffers(v4l2_requestbuffers& request) = 0;
+
+    // Events of this opened node (VIDIOC_SUBSCRIBE_EVENT, VIDIOC_DQEVENT). The driver queues a
+    // control's change for every opened node subscribed to it except the one that made it, so
+    // what arrives here was changed elsewhere. Dequeuing never waits: ENOENT when none is queued.
+    virtual int subscribeEvent(const v4l2_event_subscription& subscription)
+    {
+        (void)subscription;
+        return ENOTTY;
+    }
+    virtual int dequeueEvent(v4l2_event& event)
+    {
+        (void)event;
+        return ENOTTY;
+    }
+    // Polls POLLPRI while events are queued; -1 when there is nothing to poll.
+    virtual int eventDescriptor() const { return -1; }
 };
 
 #include <QString>

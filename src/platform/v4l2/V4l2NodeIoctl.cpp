@@ -108,3 +108,14 @@ int V4l2NodeIoctl::requestBuffers(v4l2_requestbuffers& request)
 {
     return call(VIDIOC_REQBUFS, &request);
 }
+
+int V4l2NodeIoctl::subscribeEvent(const v4l2_event_subscription& subscription)
+{
+    v4l2_event_subscription copy = subscription;
+    return call(VIDIOC_SUBSCRIBE_EVENT, &copy);
+}
+
+int V4l2NodeIoctl::dequeueEvent(v4l2_event& event)
+{
+    return call(VIDIOC_DQEVENT, &event);
+}

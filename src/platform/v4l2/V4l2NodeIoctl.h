@@ -22,6 +22,9 @@ public:
     int getControls(std::span<V4l2ControlValue> controls) override;
     int setControls(std::span<const V4l2ControlValue> controls) override;
     int requestBuffers(v4l2_requestbuffers& request) override;
+    int subscribeEvent(const v4l2_event_subscription& subscription) override;
+    int dequeueEvent(v4l2_event& event) override;
+    int eventDescriptor() const override { return m_fd.get(); }
 
 private:
     explicit V4l2NodeIoctl(UniqueFd fd) : m_fd(std::move(fd)) {}
