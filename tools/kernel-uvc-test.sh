@@ -63,7 +63,7 @@ expected=()
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
-[ -x "$program" ] && expected+=(two-cameras)
+[ -x "$program" ] && expected+=(two-cameras control-events restore-on-stream)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
 # oops=panic: a kernel fault ends the guest at once (panic=-1 reboots, -no-reboot stops QEMU)
@@ -97,6 +97,8 @@ cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
 [ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
 [ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
+[ -f "$results/other-programs.log" ] && { echo "--- other programs beside Corvane"; cat "$results/other-programs.log"; }
+[ -f "$results/timings.log" ] && { echo "--- measured"; cat "$results/timings.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 [ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"

@@ -5,8 +5,13 @@
 //   corvane-uvc-responder --describe MODEL
 //       prints "<vendor hex> <product hex> <processing unit bmControls> <camera terminal bmControls>"
 //       (bitmaps as comma-separated hex bytes) for configuring the gadget
-//   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...
-//       answers requests until the gadget is gone or the process is terminated
+//   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--reset-on-commit]
+//       answers requests until the gadget is gone or the process is terminated; with
+//       --reset-on-commit every control goes back to its default when the host commits a stream
+//       (VS_COMMIT_CONTROL SET_CUR), as many cheap cameras do
+//
+// Every log line ends with " t=<seconds>", the time of CLOCK_MONOTONIC (one clock for the whole
+// guest), so a test can time what reached the camera against what it saw itself.
 //
 // The gadget's UVC function has a fixed topology: camera terminal 1, processing unit 2, output
 // terminal 3, video-control interface 0, streaming interface 1. Requests are handed to the
@@ -28,6 +33,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +57,13 @@ const std::map<int, int> kTerminalBits{{0x01, 0}, {0x02, 1}, {0x03, 2}, {0x04, 3
 const std::map<int, int> kProcessingBits{{0x02, 0}, {0x03, 1}, {0x06, 2}, {0x07, 3}, {0x08, 4}, {0x09, 5},
                                          {0x0A, 6}, {0x0C, 7}, {0x01, 8}, {0x04, 9}, {0x05, 10}, {0x10, 11},
                                          {0x0B, 12}, {0x0D, 13}, {0x0E, 14}, {0x0F, 15}, {0x13, 18}};
+
+double monotonicSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 struct ModelFacts {
     uint16_t vendorId = 0, productId = 0;
@@ -140,8 +153,9 @@ struct StreamingState {
 class Responder {
 public:
     Responder(std::shared_ptr<SimulatedCamera> camera, const ModelFacts& facts, std::FILE* log,
-              std::set<std::pair<int, int>> stalled)
-        : m_camera(std::move(camera)), m_facts(facts), m_log(log), m_stalled(std::move(stalled))
+              std::set<std::pair<int, int>> stalled, bool resetOnCommit)
+        : m_camera(std::move(camera)), m_facts(facts), m_log(log), m_stalled(std::move(stalled)),
+          m_resetOnCommit(resetOnCommit)
     {
     }
 
@@ -230,6 +244,8 @@ public:
             auto& target = selector == UVC_VS_COMMIT_CONTROL ? m_streaming.commit : m_streaming.probe;
             std::memcpy(&target, bytes, std::min<size_t>(size_t(length), sizeof target));
             logLine(m_original, "ok", bytes, uint32_t(length));
+            if (selector == UVC_VS_COMMIT_CONTROL && m_pending.bRequest == UVC_SET_CUR && m_resetOnCommit)
+                resetControls();
             return;
         }
         UsbDevRequest uvc;
@@ -250,11 +266,29 @@ public:
 
     void note(const char* text)
     {
-        std::fprintf(m_log, "EVENT %s\n", text);
+        std::fprintf(m_log, "EVENT %s t=%.6f\n", text, monotonicSeconds());
         std::fflush(m_log);
     }
 
 private:
+    // Every control of the model back to its default, as a camera that resets itself when a
+    // stream starts. Pan/tilt's default is a pair: pan in the low four bytes, tilt in the high.
+    void resetControls()
+    {
+        for (const auto& value : m_facts.controls) {
+            const QJsonObject control = value.toObject();
+            const QJsonValue def = control.value(QStringLiteral("default"));
+            int64_t raw = def.toInteger();
+            if (def.isArray()) {
+                const QJsonArray pair = def.toArray();
+                raw = int64_t(uint32_t(pair.at(0).toInteger())) | int64_t(uint64_t(uint32_t(pair.at(1).toInteger())) << 32);
+            }
+            m_camera->setCurrentValue(uint8_t(control.value(QStringLiteral("unit")).toInt()),
+                                      uint8_t(control.value(QStringLiteral("selector")).toInt()), raw);
+        }
+        note("reset (stream committed)");
+    }
+
     void streaming(const usb_ctrlrequest& request, uvc_request_data& response, uint8_t selector, uint16_t length, bool in)
     {
         if (selector != UVC_VS_PROBE_CONTROL && selector != UVC_VS_COMMIT_CONTROL) {
@@ -298,7 +332,7 @@ private:
             std::fprintf(m_log, "%02x", bytes[i]);
         if (why)
             std::fprintf(m_log, " (%s)", why);
-        std::fprintf(m_log, "\n");
+        std::fprintf(m_log, " t=%.6f\n", monotonicSeconds());
         std::fflush(m_log);
     }
 
@@ -311,11 +345,13 @@ private:
     usb_ctrlrequest m_original{};
     bool m_hasPending = false;
     uint8_t m_lastError = 0;
+    bool m_resetOnCommit = false;
 };
 
 volatile std::sig_atomic_t g_stop = 0;
 
-int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled)
+int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled,
+          bool resetOnCommit)
 {
     auto camera = SimulatedCamera::fromModelFile(modelPath);
     if (!camera) {
@@ -342,7 +378,7 @@ int serve(const QString& modelPath, const QString& nodePath, const QString& logP
             return 1;
         }
     }
-    Responder responder(camera.value(), facts, log, std::move(stalled));
+    Responder responder(camera.value(), facts, log, std::move(stalled), resetOnCommit);
     responder.note("ready");
     std::printf("responder: ready\n");
     std::fflush(stdout);
@@ -401,18 +437,21 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[0] == QLatin1String("--describe"))
         return describe(args[1]);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--reset-on-commit]\n", argv[0]);
         return 2;
     }
     std::set<std::pair<int, int>> stalled;
-    for (int i = 3; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--stall")) {
-            const QStringList parts = args[i + 1].split(QLatin1Char(':'));
+    bool resetOnCommit = false;
+    for (int i = 3; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--reset-on-commit")) {
+            resetOnCommit = true;
+        } else if (args[i] == QLatin1String("--stall") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QLatin1Char(':'));
             if (parts.size() == 2)
                 stalled.insert({parts[0].toInt(nullptr, 0), parts[1].toInt(nullptr, 0)});
         }
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
-    return serve(args[0], args[1], args[2], std::move(stalled));
+    return serve(args[0], args[1], args[2], std::move(stalled), resetOnCommit);
 }
