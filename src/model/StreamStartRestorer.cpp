@@ -32,84 +32,68 @@ struct Setting {
     void (*read)(const Properties&);
 };
 
-template <typename T>
-void sendNumber(const T& property, float value)
+// A number setting: the property's integer control, sent from the record's field.
+template <auto property, auto field>
+Setting number(const char* member)
 {
-    if (const auto integer = FloatConversion::toInteger(value))
-        property->control->setCurrent(*integer);
+    return {member, [](const Properties& p) { return (p.*property)->isCapable; },
+            [](const Properties& p, const DeviceSettings& s) {
+                if (const auto integer = FloatConversion::toInteger(s.*field))
+                    (p.*property)->control->setCurrent(*integer);
+            },
+            [](const Properties& p) { (p.*property)->control->readCurrent(); }};
+}
+
+// An automatic mode's switch.
+template <auto property, auto field>
+Setting onOff(const char* member)
+{
+    return {member, [](const Properties& p) { return (p.*property)->isCapable; },
+            [](const Properties& p, const DeviceSettings& s) { (p.*property)->control->setIsEnabled(s.*field); },
+            [](const Properties& p) { (p.*property)->control->readCurrent(); }};
+}
+
+// One angle of the pan/tilt pair (each a request of its own, as in every pass).
+template <auto field, void (UVCMultipleIntControl::*set)(int64_t)>
+Setting angle(const char* member)
+{
+    return {member, [](const Properties& p) { return p.panTiltAbsolute->isCapable; },
+            [](const Properties& p, const DeviceSettings& s) {
+                if (const auto integer = FloatConversion::toInteger(s.*field))
+                    ((*p.panTiltAbsolute->control).*set)(*integer);
+            },
+            [](const Properties& p) { p.panTiltAbsolute->control->readCurrent(); }};
 }
 
 // Sent whatever the cache holds: after a reset of the camera's own the driver's copy (and ours)
 // still shows the old value. Automatic modes go before the values they govern, as in every pass.
 const std::vector<Setting>& settings()
 {
+    using P = Properties;
+    using S = DeviceSettings;
     static const std::vector<Setting> table{
-        {"exposureMode", [](const Properties& p) { return p.exposureMode->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) {
+        {"exposureMode", [](const P& p) { return p.exposureMode->isCapable; },
+         [](const P& p, const S& s) {
              p.exposureMode->setValue(fromRawValue<BitmapValue>(s.exposureMode).value_or(BitmapValue::autoMode));
          },
-         [](const Properties& p) { p.exposureMode->control->readCurrent(); }},
-        {"exposureTime", [](const Properties& p) { return p.exposureTime->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.exposureTime, s.exposureTime); },
-         [](const Properties& p) { p.exposureTime->control->readCurrent(); }},
-        {"gain", [](const Properties& p) { return p.gain->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.gain, s.gain); },
-         [](const Properties& p) { p.gain->control->readCurrent(); }},
-        {"brightness", [](const Properties& p) { return p.brightness->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.brightness, s.brightness); },
-         [](const Properties& p) { p.brightness->control->readCurrent(); }},
-        {"contrast", [](const Properties& p) { return p.contrast->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.contrast, s.contrast); },
-         [](const Properties& p) { p.contrast->control->readCurrent(); }},
-        {"saturation", [](const Properties& p) { return p.saturation->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.saturation, s.saturation); },
-         [](const Properties& p) { p.saturation->control->readCurrent(); }},
-        {"sharpness", [](const Properties& p) { return p.sharpness->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.sharpness, s.sharpness); },
-         [](const Properties& p) { p.sharpness->control->readCurrent(); }},
-        {"whiteBalanceAuto", [](const Properties& p) { return p.whiteBalanceAuto->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { p.whiteBalanceAuto->control->setIsEnabled(s.whiteBalanceAuto); },
-         [](const Properties& p) { p.whiteBalanceAuto->control->readCurrent(); }},
-        {"whiteBalance", [](const Properties& p) { return p.whiteBalance->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.whiteBalance, s.whiteBalance); },
-         [](const Properties& p) { p.whiteBalance->control->readCurrent(); }},
-        {"powerline", [](const Properties& p) { return p.powerLineFrequency->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.powerLineFrequency, s.powerline); },
-         [](const Properties& p) { p.powerLineFrequency->control->readCurrent(); }},
-        {"backlightCompensation", [](const Properties& p) { return p.backlightCompensation->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.backlightCompensation, s.backlightCompensation); },
-         [](const Properties& p) { p.backlightCompensation->control->readCurrent(); }},
-        {"zoom", [](const Properties& p) { return p.zoomAbsolute->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.zoomAbsolute, s.zoom); },
-         [](const Properties& p) { p.zoomAbsolute->control->readCurrent(); }},
-        {"pan", [](const Properties& p) { return p.panTiltAbsolute->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) {
-             if (const auto v = FloatConversion::toInteger(s.pan))
-                 p.panTiltAbsolute->control->setCurrent1(*v);
-         },
-         [](const Properties& p) { p.panTiltAbsolute->control->readCurrent(); }},
-        {"tilt", [](const Properties& p) { return p.panTiltAbsolute->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) {
-             if (const auto v = FloatConversion::toInteger(s.tilt))
-                 p.panTiltAbsolute->control->setCurrent2(*v);
-         },
-         [](const Properties& p) { p.panTiltAbsolute->control->readCurrent(); }},
-        {"focusAuto", [](const Properties& p) { return p.focusAuto->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { p.focusAuto->control->setIsEnabled(s.focusAuto); },
-         [](const Properties& p) { p.focusAuto->control->readCurrent(); }},
-        {"focus", [](const Properties& p) { return p.focusAbsolute->isCapable; },
-         [](const Properties& p, const DeviceSettings& s) { sendNumber(p.focusAbsolute, s.focus); },
-         [](const Properties& p) { p.focusAbsolute->control->readCurrent(); }},
+         [](const P& p) { p.exposureMode->control->readCurrent(); }},
+        number<&P::exposureTime, &S::exposureTime>("exposureTime"),
+        number<&P::gain, &S::gain>("gain"),
+        number<&P::brightness, &S::brightness>("brightness"),
+        number<&P::contrast, &S::contrast>("contrast"),
+        number<&P::saturation, &S::saturation>("saturation"),
+        number<&P::sharpness, &S::sharpness>("sharpness"),
+        onOff<&P::whiteBalanceAuto, &S::whiteBalanceAuto>("whiteBalanceAuto"),
+        number<&P::whiteBalance, &S::whiteBalance>("whiteBalance"),
+        number<&P::powerLineFrequency, &S::powerline>("powerline"),
+        number<&P::backlightCompensation, &S::backlightCompensation>("backlightCompensation"),
+        number<&P::zoomAbsolute, &S::zoom>("zoom"),
+        angle<&S::pan, &UVCMultipleIntControl::setCurrent1>("pan"),
+        angle<&S::tilt, &UVCMultipleIntControl::setCurrent2>("tilt"),
+        onOff<&P::focusAuto, &S::focusAuto>("focusAuto"),
+        number<&P::focusAbsolute, &S::focus>("focus"),
     };
     return table;
-}
-
-const Setting* settingNamed(const QString& member)
-{
-    for (const Setting& s : settings())
-        if (member == QLatin1String(s.member))
-            return &s;
-    return nullptr;
 }
 
 // Sends the members in the table's order, reads each control back, and names those whose value
