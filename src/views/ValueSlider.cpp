@@ -29,7 +29,7 @@ ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent), m_f
     });
     connect(this, &QSlider::sliderMoved, this, &ValueSlider::showValueAtHandle);
     connect(this, &QSlider::sliderReleased, this, [this] {
-        if (!m_held)
+        if (!m_held && m_displayed)
             showCameraValue();
     });
     showValue(value());
@@ -61,6 +61,7 @@ void ValueSlider::display(float minimum, float maximum, std::optional<float> val
     setRange(low, high);
     m_latest = value;
     m_latestHasRange = hasRange;
+    m_displayed = true;
     // While the user holds the handle, or a value the user chose is still on its way, the cached
     // value is an earlier one; moving the handle back to it would fight the hand.
     if (!isSliderDown() && !m_held) {

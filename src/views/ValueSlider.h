@@ -82,5 +82,6 @@ private:
     // program may have changed the value while the user held the handle.
     std::optional<float> m_latest;
     bool m_latestHasRange = true;
+    bool m_displayed = false;
     QPointer<ValueField> m_field;
 };

@@ -348,6 +348,42 @@ private:
     bool m_resetOnCommit = false;
 };
 
+// The host selected the streaming interface's alternate setting: the gadget holds the status
+// stage of that request until its own queue streams, so buffers are asked for and the queue
+// started (no frame is ever queued: usbip-vudc carries no isochronous transfers anyway).
+void startStream(int node)
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    format.fmt.pix.width = 640;
+    format.fmt.pix.height = 360;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    format.fmt.pix.sizeimage = 640 * 360 * 2;
+    if (::ioctl(node, VIDIOC_S_FMT, &format) < 0)
+        std::perror("responder: S_FMT");
+    v4l2_requestbuffers request{};
+    request.count = 2;
+    request.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    request.memory = V4L2_MEMORY_MMAP;
+    if (::ioctl(node, VIDIOC_REQBUFS, &request) < 0)
+        std::perror("responder: REQBUFS");
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    if (::ioctl(node, VIDIOC_STREAMON, &type) < 0)
+        std::perror("responder: STREAMON");
+}
+
+void stopStream(int node)
+{
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    if (::ioctl(node, VIDIOC_STREAMOFF, &type) < 0)
+        std::perror("responder: STREAMOFF");
+    v4l2_requestbuffers none{};
+    none.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    none.memory = V4L2_MEMORY_MMAP;
+    ::ioctl(node, VIDIOC_REQBUFS, &none);
+}
+
 volatile std::sig_atomic_t g_stop = 0;
 
 int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled,
@@ -414,9 +450,11 @@ int serve(const QString& modelPath, const QString& nodePath, const QString& logP
                 break;
             case UVC_EVENT_STREAMON:
                 responder.note("streamon");
+                startStream(node.get());
                 break;
             case UVC_EVENT_STREAMOFF:
                 responder.note("streamoff");
+                stopStream(node.get());
                 break;
             default:
                 break;
