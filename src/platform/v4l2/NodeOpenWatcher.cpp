@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <sys/inotify.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNodeWatch, "corvane.v4l2.nodewatch", QtWarningMsg)
 
 QByteArray readSmallFile(const QString& path)
 {
@@ -36,6 +39,19 @@ NodeOpenWatcher::NodeOpenWatcher(QString nodePath, Options options, QObject* par
             return pids;
         };
     }
+    if (!m_options.streamsHere) {
+        m_options.streamsHere = [](const QString& path) {
+            // A stream's buffers are mapped from the node: the maps name it while we stream.
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            if (!maps.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray name = QFile::encodeName(path);
+            for (const QByteArray& line : maps.readAll().split('\n'))
+                if (line.endsWith(' ' + name))
+                    return true;
+            return false;
+        };
+    }
     m_lookUp.setSingleShot(true);
     m_lookUp.setInterval(0);
     connect(&m_lookUp, &QTimer::timeout, this, &NodeOpenWatcher::lookUpHolders);
@@ -54,6 +70,7 @@ NodeOpenWatcher::NodeOpenWatcher(QString nodePath, Options options, QObject* par
     // IN_ATTRIB comes when the node is unlinked (its link count drops) while we still hold it
     // open; IN_DELETE_SELF only once the last opener let go.
     const QByteArray path = QFile::encodeName(m_nodePath);
+    qCDebug(lcNodeWatch) << "watching" << m_nodePath << "streaming interfaces" << m_options.streamStateFiles;
     if (::inotify_add_watch(m_inotify, path.constData(),
                             IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_ATTRIB | IN_DELETE_SELF)
         < 0) {
@@ -116,6 +133,7 @@ void NodeOpenWatcher::lookUpHolders()
         return;
     const bool came = m_holders.isEmpty() && !holders.isEmpty();
     m_holders = holders;
+    qCDebug(lcNodeWatch) << m_nodePath << "held by other programs:" << holders;
     if (holders.isEmpty()) {
         m_poll.stop();
         m_assumed.stop();
@@ -123,9 +141,11 @@ void NodeOpenWatcher::lookUpHolders()
         if (m_options.streamStateFiles.isEmpty()) {
             m_assumed.start();
         } else {
-            // A stream running already is not the newcomer's start (our own preview).
-            m_streaming = streamRunning();
+            // A stream running already is the newcomer's, which may have started it before we
+            // looked, unless it is our own preview's.
+            m_streaming = streamRunning() && m_options.streamsHere(m_nodePath);
             m_poll.start();
+            pollStream();
         }
     }
     emit holdersChanged(m_holders);
@@ -135,6 +155,8 @@ void NodeOpenWatcher::pollStream()
 {
     const bool running = streamRunning();
     const bool started = running && !m_streaming;
+    if (running != m_streaming)
+        qCDebug(lcNodeWatch) << m_nodePath << (running ? "stream started" : "stream stopped");
     m_streaming = running;
     if (started)
         emit streamStartedElsewhere();

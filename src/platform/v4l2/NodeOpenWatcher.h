@@ -22,8 +22,10 @@ class QSocketNotifier;
 // those opens do not count. While another program holds the node, the camera's streaming
 // interfaces are looked at every pollInterval: the kernel's UVC driver selects an alternate
 // setting other than 0 on an isochronous camera's streaming interface for exactly as long as a
-// stream runs. Each start of a stream while another program holds the node is reported; a stream
-// already running when the other program came (our own preview) is not.
+// stream runs. Each start of a stream while another program holds the node is reported. A stream
+// running when the other program is first seen counts as its start (a program may open the node
+// and start streaming before the watcher has looked), unless this process streams from the node
+// itself (our own preview, which has the node's buffers mapped).
 //
 // A camera whose stream cannot be seen that way (no streaming-interface files: a bulk camera,
 // whose stream runs on alternate setting 0) reports a start assumedStart after another program
@@ -38,6 +40,8 @@ public:
         QStringList streamStateFiles;
         // Process IDs other than ours that hold the node; NodeHolders over /proc unless set.
         std::function<QList<qint64>(const QString& nodePath)> holders;
+        // Whether this process streams from the node; its memory maps unless set.
+        std::function<bool(const QString& nodePath)> streamsHere;
         std::chrono::milliseconds pollInterval{50};
         std::chrono::milliseconds assumedStart{500};
     };

@@ -41,6 +41,7 @@ protected:
         if (streamVisible)
             options.streamStateFiles = {altSetting};
         options.pollInterval = 10ms;
+        options.streamsHere = [this](const QString&) { return oursStreaming; };
         options.assumedStart = 50ms;
         auto watcher = std::make_unique<NodeOpenWatcher>(node, options);
         EXPECT_TRUE(watcher->isWatching());
@@ -83,6 +84,7 @@ protected:
     QString node = dir.filePath(QStringLiteral("video7"));
     QString altSetting = dir.filePath(QStringLiteral("bAlternateSetting"));
     std::vector<std::unique_ptr<QProcess>> programs;
+    bool oursStreaming = false; // our own preview streams from the node
     std::unique_ptr<QSignalSpy> started, holders, gone;
 };
 
@@ -130,19 +132,33 @@ TEST_F(NodeOpenWatcherTest, EachStreamStartOfAnotherProgramIsReportedWhileItHold
     EXPECT_EQ(started->size(), 2);
 }
 
-TEST_F(NodeOpenWatcherTest, AStreamRunningBeforeAnotherProgramCameIsNotItsStart)
+TEST_F(NodeOpenWatcherTest, OurOwnPreviewStreamingWhenAnotherProgramComesIsNotItsStart)
 {
     auto watcher = watch();
-    setStream(true); // our preview
+    oursStreaming = true;
+    setStream(true);
     openElsewhere();
     ASSERT_TRUE(waitForHolders(1, *watcher));
     pass();
     EXPECT_TRUE(started->isEmpty());
     // Our preview gives the camera up to the other program, which starts its stream.
+    oursStreaming = false;
     setStream(false);
     pass();
     setStream(true);
     EXPECT_TRUE(started->wait(5000));
+}
+
+// A program may open the node and start its stream before the watcher has looked.
+TEST_F(NodeOpenWatcherTest, AStreamAlreadyRunningWhenAnotherProgramIsFirstSeenIsItsStart)
+{
+    auto watcher = watch();
+    setStream(true);
+    openElsewhere();
+    ASSERT_TRUE(waitForHolders(1, *watcher));
+    EXPECT_TRUE(eventloop::waitUntil([&] { return !started->isEmpty(); }, 5000));
+    pass();
+    EXPECT_EQ(started->size(), 1);
 }
 
 TEST_F(NodeOpenWatcherTest, SeveralOpenersAreFollowedUntilTheLastLetsGo)
@@ -166,7 +182,7 @@ TEST_F(NodeOpenWatcherTest, WhereTheStreamCannotBeSeenAnOpenCountsAsItsStart)
     auto watcher = watch(false);
     openElsewhere();
     ASSERT_TRUE(waitForHolders(1, *watcher));
-    EXPECT_TRUE(started->wait(5000));
+    EXPECT_TRUE(eventloop::waitUntil([&] { return !started->isEmpty(); }, 5000));
     pass();
     EXPECT_EQ(started->size(), 1);
 }

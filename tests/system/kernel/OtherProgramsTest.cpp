@@ -15,6 +15,7 @@
 #include "model/StreamStartRestorer.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
+#include "platform/v4l2/NodeOpenWatcher.h"
 #include "settings/CameraProfileAssignments.h"
 #include "settings/ProfileManager.h"
 #include "settings/UserSettings.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -168,6 +170,8 @@ TEST(OtherPrograms, AChangeByAnotherProgramShowsAtOnce)
 TEST(OtherPrograms, AStreamStartOfAnotherProgramGetsTheProfileBack)
 {
     constexpr int kProfileBrightness = 40;
+    // What the watcher saw goes to the log, to tell a missed open from a missed stream start.
+    QLoggingCategory::setFilterRules(QStringLiteral("corvane.v4l2.nodewatch.debug=true"));
     TestStores stores;
     FakeLoginItemService loginItems;
     UserSettings settings(stores.store(), loginItems);
@@ -216,6 +220,15 @@ TEST(OtherPrograms, AStreamStartOfAnotherProgramGetsTheProfileBack)
             }
             return false;
         }, 15000);
+        if (!back) {
+            const auto* handle = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get());
+            for (const QString& file : NodeOpenWatcher::streamingInterfaceFiles(handle->device().usbDevicePath)) {
+                QFile f(file);
+                f.open(QIODevice::ReadOnly);
+                std::printf("%s: %s\n", qPrintable(file), f.readAll().trimmed().constData());
+            }
+            std::printf("usb device %s\n", qPrintable(handle->device().usbDevicePath));
+        }
         program->kill();
         program->waitForFinished(10000);
         ASSERT_GE(resetAt, 0) << "run " << run << ": the camera never saw the stream committed";
