@@ -77,7 +77,7 @@ expected=()
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
 [ -x "$vivid_controls" ] && expected+=(vivid-controls)
-[ -x "$program" ] && expected+=(two-cameras)
+[ -x "$program" ] && expected+=(two-cameras control-events restore-on-stream)
 [ -n "$pipewire_check" ] && expected+=(pipewire-beside)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
 
@@ -114,6 +114,8 @@ cat "$results/steps.log" 2>/dev/null
 [ -f "$results/vivid-controls.log" ] && { echo "--- vivid's controls"; cat "$results/vivid-controls.log"; }
 [ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }
 [ -f "$results/pipewire-check.log" ] && { echo "--- the preview beside another PipeWire client"; cat "$results/pipewire-check.log"; }
+[ -f "$results/other-programs.log" ] && { echo "--- other programs beside Corvane"; cat "$results/other-programs.log"; }
+[ -f "$results/timings.log" ] && { echo "--- measured"; cat "$results/timings.log"; }
 [ -f "$results/app.log" ] && { echo "--- application"; tail -20 "$results/app.log"; }
 [ -s "$results/app-stuck.log" ] && { echo "--- application threads after TERM"; cat "$results/app-stuck.log"; }
 echo "--- whole run: $(($(date +%s) - begin)) s"

@@ -1,5 +1,6 @@
 #include "app/ApplicationMain.h"
 #include "model/CameraProfileApplier.h"
+#include "model/StreamStartRestorer.h"
 #include "model/DevicesManager.h"
 #include "platform/desktop/ApplicationInstance.h"
 #include "platform/desktop/DefaultsStore.h"
@@ -129,17 +130,21 @@ int runApplication(int argc, char** argv, const std::function<void(AppDelegate&)
     // when the system wakes from sleep.
     SystemSleepWatcher sleepWatcher;
     std::unique_ptr<CameraProfileApplier> applier;
+    // And again when another program starts streaming from a camera, which may reset it.
+    std::unique_ptr<StreamStartRestorer> restorer;
 
     AppDelegate delegate;
     delegate.setLaunchInBackground(backgroundRequested);
     QObject::connect(&instance, &ApplicationInstance::activationRequested, &delegate, &AppDelegate::bringWindowToFront);
     // Up while "Keep running in the background" is on: the way back to a hidden window.
     std::unique_ptr<StatusTrayIcon> tray;
-    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch, &applier, &sleepWatcher, &tray] {
+    QTimer::singleShot(0, &delegate, [&delegate, &afterLaunch, &applier, &restorer, &sleepWatcher, &tray] {
         delegate.applicationDidFinishLaunching();
         applier = std::make_unique<CameraProfileApplier>(DevicesManager::shared(), ProfileManager::shared(),
                                                          CameraProfileAssignments::shared());
         QObject::connect(&sleepWatcher, &SystemSleepWatcher::resumed, applier.get(), &CameraProfileApplier::applyToAll);
+        restorer = std::make_unique<StreamStartRestorer>(DevicesManager::shared(), ProfileManager::shared(),
+                                                         CameraProfileAssignments::shared());
         tray = std::make_unique<StatusTrayIcon>(delegate, UserSettings::shared(), DevicesManager::shared(),
                                                 ProfileManager::shared(), *applier);
         if (afterLaunch)

@@ -75,6 +75,10 @@ void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCE
         controller->setCameraName(QStringLiteral("%1 (%2)").arg(name, avDevice->uniqueID));
         controller->setIoThread(io.get());
     }
+    if (controller && io) {
+        if (auto events = uvcDevice->interface->changeEvents())
+            changeFollower = std::make_unique<ControlChangeFollower>(*controller, std::move(events));
+    }
     m_probing = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "UVC/UVCDevice.h"
 #include "model/CameraIoThread.h"
+#include "model/ControlChangeFollower.h"
 #include "model/DeviceController.h"
 #include "platform/capture/PlatformCaptureDevice.h"
 
@@ -44,6 +45,9 @@ public:
     std::unique_ptr<UVCDevice> uvcDevice;
     // Present exactly when uvcDevice is present.
     std::unique_ptr<DeviceController> controller;
+    // Shows changes made elsewhere as they happen, where the camera's driver reports them (V4L2);
+    // null otherwise, and for requests that run at once. Goes before the controller it announces.
+    std::unique_ptr<ControlChangeFollower> changeFollower;
     // Where this camera's requests run; null when they run at once. Announces the end of the
     // probe and every change of whether the camera answers. Declared last: it goes first, with
     // every waiting request.

@@ -28,6 +28,10 @@ ValueSlider::ValueSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent), m_f
         emit valueSet(static_cast<float>(position));
     });
     connect(this, &QSlider::sliderMoved, this, &ValueSlider::showValueAtHandle);
+    connect(this, &QSlider::sliderReleased, this, [this] {
+        if (!m_held && m_displayed)
+            showCameraValue();
+    });
     showValue(value());
 }
 
@@ -55,6 +59,9 @@ void ValueSlider::display(float minimum, float maximum, std::optional<float> val
     const int low = toPosition(minimum);
     const int high = hasRange ? toPosition(maximum) : low;
     setRange(low, high);
+    m_latest = value;
+    m_latestHasRange = hasRange;
+    m_displayed = true;
     // While the user holds the handle, or a value the user chose is still on its way, the cached
     // value is an earlier one; moving the handle back to it would fight the hand.
     if (!isSliderDown() && !m_held) {
@@ -104,6 +111,15 @@ void ValueSlider::choose(int position)
         return;
     }
     setValue(position);
+}
+
+void ValueSlider::showCameraValue()
+{
+    const QSignalBlocker blocker(this);
+    m_known = m_latest.has_value();
+    setValue(m_latestHasRange && m_latest ? toPosition(*m_latest) : minimum());
+    dim(!m_known);
+    showValue(value());
 }
 
 void ValueSlider::settle(float value)

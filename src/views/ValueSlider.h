@@ -73,9 +73,15 @@ private:
     void showValue(int position);
     void showValueAtHandle(int position);
     void dim(bool dimmed);
+    void showCameraValue();
 
     Unit m_unit = Unit::plain;
     bool m_known = true;
     std::optional<int> m_held;
+    // The model's value as last given to display(), shown once the hand lets go: another
+    // program may have changed the value while the user held the handle.
+    std::optional<float> m_latest;
+    bool m_latestHasRange = true;
+    bool m_displayed = false;
     QPointer<ValueField> m_field;
 };

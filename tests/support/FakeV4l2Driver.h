@@ -5,14 +5,21 @@
 #include <linux/usb/video.h>
 #include <linux/videodev2.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+
+class FakeV4l2Ioctl;
 
 // A V4L2 driver in memory: the controls it offers, their values, and errors to answer with.
 // Several V4l2Ioctl objects (opened nodes) share one driver.
@@ -82,17 +89,43 @@ struct FakeV4l2Driver {
     std::map<std::pair<uint8_t, uint8_t>, ExtensionControl> extensionControls; // by (unit, selector)
     std::vector<ExtensionQuery> extensionQueries;
     int calls = 0;
+    // Every call of every opened node holds it: a test plays another program on its own thread
+    // while the camera's I/O thread uses the node.
+    std::recursive_mutex mutex;
+    // The opened nodes, for control events; and whether the device is gone (unplugged): every
+    // call then answers ENODEV and every node polls ready, as the kernel's nodes do.
+    std::vector<FakeV4l2Ioctl*> nodes;
+    bool gone = false;
 
     Control& add(uint32_t id, Control control) { return controls[id] = control; }
     Control& add(uint32_t id) { return controls[id] = Control(); }
+    // The camera unplugged: every node's next call answers ENODEV and its events wake the poller.
+    inline void unplug();
 };
 
 class FakeV4l2Ioctl : public V4l2Ioctl {
 public:
-    explicit FakeV4l2Ioctl(std::shared_ptr<FakeV4l2Driver> driver) : m_driver(std::move(driver)) {}
+    explicit FakeV4l2Ioctl(std::shared_ptr<FakeV4l2Driver> driver) : m_driver(std::move(driver))
+    {
+        std::lock_guard lock(m_driver->mutex);
+        m_driver->nodes.push_back(this);
+        // A socket pair stands for the node's poll: urgent data on it polls POLLPRI, as queued
+        // events do on a video node.
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_wake);
+    }
+    ~FakeV4l2Ioctl() override
+    {
+        std::lock_guard lock(m_driver->mutex);
+        std::erase(m_driver->nodes, this);
+        ::close(m_wake[0]);
+        ::close(m_wake[1]);
+    }
+    FakeV4l2Ioctl(const FakeV4l2Ioctl&) = delete;
+    FakeV4l2Ioctl& operator=(const FakeV4l2Ioctl&) = delete;
 
     int queryCapabilities(v4l2_capability& caps) override
     {
+        std::lock_guard lock(m_driver->mutex);
         if (int e = fail(FakeV4l2Driver::Op::queryCapabilities))
             return e;
         caps = {};
@@ -104,6 +137,7 @@ public:
     }
     int queryControl(v4l2_query_ext_ctrl& query) override
     {
+        std::lock_guard lock(m_driver->mutex);
         if (int e = fail(FakeV4l2Driver::Op::queryControl))
             return e;
         constexpr uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
@@ -138,6 +172,7 @@ public:
     }
     int queryMenu(v4l2_querymenu& menu) override
     {
+        std::lock_guard lock(m_driver->mutex);
         if (int e = fail(FakeV4l2Driver::Op::queryMenu))
             return e;
         const auto it = m_driver->controls.find(menu.id);
@@ -154,6 +189,7 @@ public:
     }
     int getControls(std::span<V4l2ControlValue> values) override
     {
+        std::lock_guard lock(m_driver->mutex);
         if (int e = fail(FakeV4l2Driver::Op::getControls))
             return e;
         for (auto& v : values) {
@@ -168,6 +204,7 @@ public:
     }
     int setControls(std::span<const V4l2ControlValue> values) override
     {
+        std::lock_guard lock(m_driver->mutex);
         m_driver->setCalls.emplace_back(values.begin(), values.end());
         if (int e = fail(FakeV4l2Driver::Op::setControls))
             return e;
@@ -183,6 +220,12 @@ public:
             const int64_t sent = v.wide ? v.value : int32_t(v.value);
             const bool clamped = c.type == V4L2_CTRL_TYPE_INTEGER || c.type == V4L2_CTRL_TYPE_INTEGER64;
             c.value = clamped ? std::clamp(sent, c.minimum, c.maximum) : sent;
+        }
+        // Like the kernel's control framework: every other subscribed node hears of it.
+        for (const auto& v : values) {
+            for (FakeV4l2Ioctl* node : m_driver->nodes)
+                if (node != this)
+                    node->queueControlEvent(v.id, V4L2_EVENT_CTRL_CH_VALUE, v.value);
         }
         return 0;
     }
@@ -214,6 +257,60 @@ public:
         c.text = text;
         return 0;
     }
+
+    int subscribeEvent(const v4l2_event_subscription& subscription) override
+    {
+        std::lock_guard lock(m_driver->mutex);
+        if (m_driver->gone)
+            return ENODEV;
+        if (subscription.type != V4L2_EVENT_CTRL || !m_driver->controls.count(subscription.id))
+            return EINVAL;
+        m_subscribed.insert(subscription.id);
+        return 0;
+    }
+    int dequeueEvent(v4l2_event& event) override
+    {
+        std::lock_guard lock(m_driver->mutex);
+        if (m_driver->gone)
+            return ENODEV;
+        if (m_events.empty())
+            return ENOENT;
+        event = m_events.front();
+        m_events.pop_front();
+        if (m_events.empty()) {
+            char byte;
+            ::recv(m_wake[1], &byte, 1, MSG_OOB);
+        }
+        return 0;
+    }
+    int eventDescriptor() const override { return m_wake[1]; }
+
+    // A change made where no node sees it made (the camera's automatic mode, or flags): queued
+    // for this node if it subscribed to the control.
+    void queueControlEvent(uint32_t id, uint32_t changes, int64_t value = 0)
+    {
+        std::lock_guard lock(m_driver->mutex);
+        if (!m_subscribed.count(id))
+            return;
+        v4l2_event event{};
+        event.type = V4L2_EVENT_CTRL;
+        event.id = id;
+        event.u.ctrl.changes = changes;
+        event.u.ctrl.value = static_cast<int32_t>(value);
+        m_events.push_back(event);
+        wake();
+    }
+    std::size_t subscriptions() const
+    {
+        std::lock_guard lock(m_driver->mutex);
+        return m_subscribed.size();
+    }
+    bool isSubscribed(uint32_t id) const
+    {
+        std::lock_guard lock(m_driver->mutex);
+        return m_subscribed.count(id) > 0;
+    }
+    void wake() { ::send(m_wake[0], "!", 1, MSG_OOB); }
 
     int requestBuffers(v4l2_requestbuffers&) override { return fail(FakeV4l2Driver::Op::requestBuffers); }
 
@@ -265,7 +362,10 @@ public:
 private:
     int fail(FakeV4l2Driver::Op op)
     {
+        std::lock_guard lock(m_driver->mutex);
         ++m_driver->calls;
+        if (m_driver->gone)
+            return ENODEV;
         if (const auto it = m_driver->failures.find(op); it != m_driver->failures.end())
             return it->second;
         if (const auto later = m_driver->laterFailures.find(op);
@@ -276,4 +376,15 @@ private:
     }
 
     std::shared_ptr<FakeV4l2Driver> m_driver;
+    std::set<uint32_t> m_subscribed;
+    std::deque<v4l2_event> m_events;
+    int m_wake[2] = {-1, -1};
 };
+
+void FakeV4l2Driver::unplug()
+{
+    std::lock_guard lock(mutex);
+    gone = true;
+    for (FakeV4l2Ioctl* node : nodes)
+        node->wake();
+}

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "support/EventLoop.h"
+#include "support/FakeControlChangeEvents.h"
+#include "model/ControlChangeFollower.h"
 #include "views/ValueField.h"
 
 #include <functional>
@@ -337,3 +340,40 @@ TEST_F(BasicPanels, EqualBoundsGiveASliderThatCannotMove)
 }
 
 } // namespace
+
+// Another program changes brightness while the user drags its slider: the handle stays under
+// the user's hand, other sliders show the other program's changes at once, and once the handle
+// is let go the camera's value is shown.
+TEST_F(BasicPanels, AnotherProgramsChangeNeverMovesTheHandleUnderTheUsersHand)
+{
+    open();
+    auto events = std::make_shared<FakeControlChangeEvents>();
+    ControlChangeFollower follower(opened.controller(), events);
+    ASSERT_TRUE(eventloop::waitUntil([&] { return follower.isFollowing(); }));
+    QSignalSpy reported(&follower, &ControlChangeFollower::changedElsewhere);
+    auto* brightness = find().slider("Brightness:");
+    auto* contrast = find().slider("Contrast:");
+    const auto changeElsewhere = [&](const char* property, int value) {
+        const Address a = address(property);
+        opened.camera->setCurrentValue(a.unit, a.selector, value);
+        events->changedElsewhere(a.unit, a.selector);
+    };
+
+    brightness->setSliderDown(true);
+    brightness->setSliderPosition(140);
+    viewtest::settle();
+    ASSERT_EQ(setsTo(*opened.camera, "brightness").back().value, 140);
+
+    changeElsewhere("brightness", 200);
+    changeElsewhere("contrast", 20);
+    ASSERT_TRUE(eventloop::waitUntil([&] { return reported.size() >= 1 && opened.controller().contrast.get()->value() == 20.0f; }));
+    viewtest::settle();
+    EXPECT_EQ(opened.controller().brightness.get()->value(), 200.0f);
+    EXPECT_EQ(brightness->value(), 140) << "moved under the user's hand";
+    EXPECT_EQ(contrast->value(), 20) << "another slider shows the change at once";
+
+    brightness->setSliderDown(false);
+    viewtest::settle();
+    EXPECT_EQ(brightness->value(), 200) << "let go, the camera's value shows";
+    EXPECT_EQ(setsTo(*opened.camera, "brightness").size(), 1u) << "showing it wrote nothing back";
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/usb/UsbDeviceAccess.h"
+#include "platform/v4l2/NodeOpenWatcher.h"
 
 #include <QString>
 
@@ -26,4 +27,8 @@ public:
 
     // A video input for the preview, or null when the device cannot become an input.
     virtual std::unique_ptr<VideoInput> createVideoInput() const = 0;
+
+    // Tells when another program starts streaming from the camera; null where that cannot be
+    // seen (no video node of the camera's own).
+    virtual std::unique_ptr<NodeOpenWatcher> watchOtherPrograms() const { return nullptr; }
 };

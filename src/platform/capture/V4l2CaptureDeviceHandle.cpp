@@ -1,5 +1,6 @@
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
+#include "platform/v4l2/NodeOpenWatcher.h"
 #include "platform/v4l2/V4l2DeviceAccess.h"
 #include "platform/usb/LibusbDeviceAtAddress.h"
 #include "platform/capture/GstNodeVideoInput.h"
@@ -40,4 +41,15 @@ std::unique_ptr<VideoInput> V4l2CaptureDeviceHandle::createVideoInput() const
     if (m_camera.isNull())
         return nullptr;
     return std::make_unique<QtCameraVideoInput>(m_camera);
+}
+
+std::unique_ptr<NodeOpenWatcher> V4l2CaptureDeviceHandle::watchOtherPrograms() const
+{
+    if (!m_device.nodePath.startsWith(QLatin1Char('/')))
+        return nullptr;
+    NodeOpenWatcher::Options options;
+    if (m_device.isUsb)
+        options.streamStateFiles = NodeOpenWatcher::streamingInterfaceFiles(m_device.usbDevicePath);
+    auto watcher = std::make_unique<NodeOpenWatcher>(m_device.nodePath, std::move(options));
+    return watcher->isWatching() ? std::move(watcher) : nullptr;
 }

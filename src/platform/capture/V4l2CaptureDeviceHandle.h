@@ -17,6 +17,7 @@ public:
     QString backend() const override { return QStringLiteral("v4l2"); }
     std::unique_ptr<UsbDeviceAccess> openUsbDevice(uint16_t vendorId, uint16_t productId) const override;
     std::unique_ptr<VideoInput> createVideoInput() const override;
+    std::unique_ptr<NodeOpenWatcher> watchOtherPrograms() const override;
 
     const SysfsVideoDevice& device() const { return m_device; }
     const QCameraDevice& camera() const { return m_camera; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/usb/ControlChangeEvents.h"
 #include "platform/usb/UsbDevRequest.h"
 #include "platform/usb/UsbError.h"
 
@@ -34,4 +35,7 @@ public:
     // list), for a transport that has such a driver; empty otherwise, and then the standard
     // controls are probed by class requests. Runs on the camera's I/O thread.
     virtual std::vector<std::shared_ptr<CameraControl>> driverControls() { return {}; }
+    // What the driver reports of changes made elsewhere, for a transport whose driver does (a new
+    // object for each call); null otherwise.
+    virtual std::shared_ptr<ControlChangeEvents> changeEvents() { return nullptr; }
 };

@@ -41,3 +41,8 @@ std::vector<std::shared_ptr<CameraControl>> WatchedUsbInterface::driverControls(
 {
     return m_gate->shut ? std::vector<std::shared_ptr<CameraControl>>{} : m_transport->driverControls();
 }
+
+std::shared_ptr<ControlChangeEvents> WatchedUsbInterface::changeEvents()
+{
+    return m_transport->changeEvents();
+}

@@ -26,6 +26,7 @@ public:
     bool requiresOpenAroundRequest() const override;
     // The transport's driver list: a driver control goes through the driver's own calls.
     std::vector<std::shared_ptr<CameraControl>> driverControls() override;
+    std::shared_ptr<ControlChangeEvents> changeEvents() override;
 
     const std::shared_ptr<UsbInterface>& transport() const { return m_transport; }
 

@@ -1,6 +1,7 @@
 #include "platform/v4l2/V4l2Interface.h"
 
 #include "platform/v4l2/V4l2ControlEnumerator.h"
+#include "platform/v4l2/V4l2ControlEvents.h"
 
 #include <array>
 #include <cerrno>
@@ -70,6 +71,11 @@ void putPanTilt(uint8_t payload[8], int64_t pan, int64_t tilt)
 V4l2Interface::V4l2Interface(std::shared_ptr<V4l2Ioctl> ioctl, VideoControlEntities entities, uint8_t interfaceNumber)
     : m_ioctl(std::move(ioctl)), m_entities(std::move(entities)), m_interfaceNumber(interfaceNumber)
 {
+}
+
+std::shared_ptr<ControlChangeEvents> V4l2Interface::changeEvents()
+{
+    return std::make_shared<V4l2ControlEvents>(m_ioctl, m_entities);
 }
 
 UsbError V4l2Interface::errorFromErrno(int error)

@@ -26,6 +26,8 @@ public:
     // Every control the driver lists beyond the fifteen settings (V4l2ControlEnumerator), on this
     // interface's node, each with its value read where the driver gives one.
     std::vector<std::shared_ptr<CameraControl>> driverControls() override;
+    // The driver's control events, on the same opened node as the requests.
+    std::shared_ptr<ControlChangeEvents> changeEvents() override;
 
     // The transport's reading of an errno from the V4L2 layer.
     static UsbError errorFromErrno(int error);

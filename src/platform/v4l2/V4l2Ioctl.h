@@ -3,6 +3,7 @@
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,6 +44,22 @@ public:
     // camera as it is (unit, selector, request code, the data of `size` bytes). Needs no control
     // mapping: the kernel's mapping ioctl is on its way out, the raw query stays.
     virtual int extensionUnitQuery(uvc_xu_control_query& query) = 0;
+
+    // Events of this opened node (VIDIOC_SUBSCRIBE_EVENT, VIDIOC_DQEVENT). The driver queues a
+    // control's change for every opened node subscribed to it except the one that made it, so
+    // what arrives here was changed elsewhere. Dequeuing never waits: ENOENT when none is queued.
+    virtual int subscribeEvent(const v4l2_event_subscription& subscription)
+    {
+        (void)subscription;
+        return ENOTTY;
+    }
+    virtual int dequeueEvent(v4l2_event& event)
+    {
+        (void)event;
+        return ENOTTY;
+    }
+    // Polls POLLPRI while events are queued; -1 when there is nothing to poll.
+    virtual int eventDescriptor() const { return -1; }
 };
 
 #include <QString>

@@ -150,3 +150,14 @@ int V4l2NodeIoctl::extensionUnitQuery(uvc_xu_control_query& query)
 {
     return call(UVCIOC_CTRL_QUERY, &query);
 }
+
+int V4l2NodeIoctl::subscribeEvent(const v4l2_event_subscription& subscription)
+{
+    v4l2_event_subscription copy = subscription;
+    return call(VIDIOC_SUBSCRIBE_EVENT, &copy);
+}
+
+int V4l2NodeIoctl::dequeueEvent(v4l2_event& event)
+{
+    return call(VIDIOC_DQEVENT, &event);
+}

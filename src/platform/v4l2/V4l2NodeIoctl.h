@@ -25,6 +25,9 @@ public:
     int setStringControl(uint32_t id, const std::string& text) override;
     int requestBuffers(v4l2_requestbuffers& request) override;
     int extensionUnitQuery(uvc_xu_control_query& query) override;
+    int subscribeEvent(const v4l2_event_subscription& subscription) override;
+    int dequeueEvent(v4l2_event& event) override;
+    int eventDescriptor() const override { return m_fd.get(); }
 
 private:
     explicit V4l2NodeIoctl(UniqueFd fd) : m_fd(std::move(fd)) {}

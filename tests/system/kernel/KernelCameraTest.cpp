@@ -19,6 +19,8 @@
 #include "platform/v4l2/SysfsCameraMapper.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
+#include "ResponderLog.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -35,51 +37,6 @@
 #include <functional>
 
 namespace {
-
-// One line of the responder's log: "REQ bmRequestType bRequest wValue wIndex wLength result data".
-struct LoggedRequest {
-    int bmRequestType = 0, bRequest = 0, wValue = 0, wIndex = 0, wLength = 0;
-    QString result;
-    QString data;
-};
-
-QList<LoggedRequest> requestLog(const QString& path = qEnvironmentVariable("CORVANE_RESPONDER_LOG"))
-{
-    QFile file(path);
-    QList<LoggedRequest> requests;
-    if (!file.open(QIODevice::ReadOnly))
-        return requests;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() < 7 || f[0] != "REQ")
-            continue;
-        LoggedRequest r;
-        r.bmRequestType = f[1].toInt(nullptr, 16);
-        r.bRequest = f[2].toInt(nullptr, 16);
-        r.wValue = f[3].toInt(nullptr, 16);
-        r.wIndex = f[4].toInt(nullptr, 16);
-        r.wLength = f[5].toInt();
-        r.result = QString::fromLatin1(f[6]);
-        r.data = f.size() > 7 ? QString::fromLatin1(f[7]) : QString();
-        requests.append(r);
-    }
-    return requests;
-}
-
-// Runs the event loop until the condition holds or the limit passes.
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // The log from `from` on, once it holds what `complete` looks for (the device side logs a
 // SET_CUR when its data stage arrives, which may be after the host's call returned).

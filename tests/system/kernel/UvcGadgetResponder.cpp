@@ -6,7 +6,13 @@
 //       prints "<vendor hex> <product hex> <processing unit bmControls> <camera terminal bmControls>"
 //       (bitmaps as comma-separated hex bytes) for configuring the gadget
 //   corvane-uvc-responder MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--extension-unit ID]
-//       answers requests until the gadget is gone or the process is terminated
+//                         [--reset-on-commit]
+//       answers requests until the gadget is gone or the process is terminated; with
+//       --reset-on-commit every control goes back to its default when the host commits a stream
+//       (VS_COMMIT_CONTROL SET_CUR), as many cheap cameras do
+//
+// Every log line ends with " t=<seconds>", the time of CLOCK_MONOTONIC (one clock for the whole
+// guest), so a test can time what reached the camera against what it saw itself.
 //
 // With --extension-unit, the gadget's extension unit of that ID (declared in configfs with the
 // GUID of Logitech's LED unit, as the shipped data file logitech.json describes it) answers its
@@ -32,6 +38,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -56,6 +63,13 @@ const std::map<int, int> kTerminalBits{{0x01, 0}, {0x02, 1}, {0x03, 2}, {0x04, 3
 const std::map<int, int> kProcessingBits{{0x02, 0}, {0x03, 1}, {0x06, 2}, {0x07, 3}, {0x08, 4}, {0x09, 5},
                                          {0x0A, 6}, {0x0C, 7}, {0x01, 8}, {0x04, 9}, {0x05, 10}, {0x10, 11},
                                          {0x0B, 12}, {0x0D, 13}, {0x0E, 14}, {0x0F, 15}, {0x13, 18}};
+
+double monotonicSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 struct ModelFacts {
     uint16_t vendorId = 0, productId = 0;
@@ -156,12 +170,13 @@ struct ExtensionControl {
 class Responder {
 public:
     Responder(std::shared_ptr<SimulatedCamera> camera, const ModelFacts& facts, std::FILE* log,
-              std::set<std::pair<int, int>> stalled, int extensionUnit)
+              std::set<std::pair<int, int>> stalled, int extensionUnit, bool resetOnCommit)
         : m_camera(std::move(camera))
         , m_facts(facts)
         , m_log(log)
         , m_stalled(std::move(stalled))
         , m_extensionUnit(extensionUnit)
+        , m_resetOnCommit(resetOnCommit)
     {
     }
 
@@ -263,6 +278,8 @@ public:
             auto& target = selector == UVC_VS_COMMIT_CONTROL ? m_streaming.commit : m_streaming.probe;
             std::memcpy(&target, bytes, std::min<size_t>(size_t(length), sizeof target));
             logLine(m_original, "ok", bytes, uint32_t(length));
+            if (selector == UVC_VS_COMMIT_CONTROL && m_pending.bRequest == UVC_SET_CUR && m_resetOnCommit)
+                resetControls();
             return;
         }
         UsbDevRequest uvc;
@@ -283,7 +300,7 @@ public:
 
     void note(const char* text)
     {
-        std::fprintf(m_log, "EVENT %s\n", text);
+        std::fprintf(m_log, "EVENT %s t=%.6f\n", text, monotonicSeconds());
         std::fflush(m_log);
     }
 
@@ -332,6 +349,24 @@ private:
         logLine(request, "ok", response.data, uint32_t(size));
     }
 
+    // Every control of the model back to its default, as a camera that resets itself when a
+    // stream starts. Pan/tilt's default is a pair: pan in the low four bytes, tilt in the high.
+    void resetControls()
+    {
+        for (const auto& value : m_facts.controls) {
+            const QJsonObject control = value.toObject();
+            const QJsonValue def = control.value(QStringLiteral("default"));
+            int64_t raw = def.toInteger();
+            if (def.isArray()) {
+                const QJsonArray pair = def.toArray();
+                raw = int64_t(uint32_t(pair.at(0).toInteger())) | int64_t(uint64_t(uint32_t(pair.at(1).toInteger())) << 32);
+            }
+            m_camera->setCurrentValue(uint8_t(control.value(QStringLiteral("unit")).toInt()),
+                                      uint8_t(control.value(QStringLiteral("selector")).toInt()), raw);
+        }
+        note("reset (stream committed)");
+    }
+
     void streaming(const usb_ctrlrequest& request, uvc_request_data& response, uint8_t selector, uint16_t length, bool in)
     {
         if (selector != UVC_VS_PROBE_CONTROL && selector != UVC_VS_COMMIT_CONTROL) {
@@ -375,7 +410,7 @@ private:
             std::fprintf(m_log, "%02x", bytes[i]);
         if (why)
             std::fprintf(m_log, " (%s)", why);
-        std::fprintf(m_log, "\n");
+        std::fprintf(m_log, " t=%.6f\n", monotonicSeconds());
         std::fflush(m_log);
     }
 
@@ -391,12 +426,49 @@ private:
     int m_extensionUnit = -1;
     ExtensionControl m_extensionControl;
     bool m_pendingExtension = false;
+    bool m_resetOnCommit = false;
 };
+
+// The host selected the streaming interface's alternate setting: the gadget holds the status
+// stage of that request until its own queue streams, so buffers are asked for and the queue
+// started (no frame is ever queued: usbip-vudc carries no isochronous transfers anyway).
+void startStream(int node)
+{
+    v4l2_format format{};
+    format.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    format.fmt.pix.width = 640;
+    format.fmt.pix.height = 360;
+    format.fmt.pix.pixelformat = V4L2_PIX_FMT_YUYV;
+    format.fmt.pix.field = V4L2_FIELD_NONE;
+    format.fmt.pix.sizeimage = 640 * 360 * 2;
+    if (::ioctl(node, VIDIOC_S_FMT, &format) < 0)
+        std::perror("responder: S_FMT");
+    v4l2_requestbuffers request{};
+    request.count = 2;
+    request.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    request.memory = V4L2_MEMORY_MMAP;
+    if (::ioctl(node, VIDIOC_REQBUFS, &request) < 0)
+        std::perror("responder: REQBUFS");
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    if (::ioctl(node, VIDIOC_STREAMON, &type) < 0)
+        std::perror("responder: STREAMON");
+}
+
+void stopStream(int node)
+{
+    int type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    if (::ioctl(node, VIDIOC_STREAMOFF, &type) < 0)
+        std::perror("responder: STREAMOFF");
+    v4l2_requestbuffers none{};
+    none.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
+    none.memory = V4L2_MEMORY_MMAP;
+    ::ioctl(node, VIDIOC_REQBUFS, &none);
+}
 
 volatile std::sig_atomic_t g_stop = 0;
 
 int serve(const QString& modelPath, const QString& nodePath, const QString& logPath, std::set<std::pair<int, int>> stalled,
-          int extensionUnit)
+          int extensionUnit, bool resetOnCommit)
 {
     auto camera = SimulatedCamera::fromModelFile(modelPath);
     if (!camera) {
@@ -423,7 +495,7 @@ int serve(const QString& modelPath, const QString& nodePath, const QString& logP
             return 1;
         }
     }
-    Responder responder(camera.value(), facts, log, std::move(stalled), extensionUnit);
+    Responder responder(camera.value(), facts, log, std::move(stalled), extensionUnit, resetOnCommit);
     responder.note("ready");
     std::printf("responder: ready\n");
     std::fflush(stdout);
@@ -459,9 +531,11 @@ int serve(const QString& modelPath, const QString& nodePath, const QString& logP
                 break;
             case UVC_EVENT_STREAMON:
                 responder.note("streamon");
+                startStream(node.get());
                 break;
             case UVC_EVENT_STREAMOFF:
                 responder.note("streamoff");
+                stopStream(node.get());
                 break;
             default:
                 break;
@@ -482,22 +556,27 @@ int main(int argc, char** argv)
     if (args.size() == 2 && args[0] == QLatin1String("--describe"))
         return describe(args[1]);
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--extension-unit ID]\n",
+        std::fprintf(stderr,
+                     "usage: %s --describe MODEL | MODEL GADGET_NODE LOG [--stall UNIT:SELECTOR]... [--extension-unit ID] "
+                     "[--reset-on-commit]\n",
                      argv[0]);
         return 2;
     }
     std::set<std::pair<int, int>> stalled;
     int extensionUnit = -1;
-    for (int i = 3; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--stall")) {
-            const QStringList parts = args[i + 1].split(QLatin1Char(':'));
+    bool resetOnCommit = false;
+    for (int i = 3; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--reset-on-commit")) {
+            resetOnCommit = true;
+        } else if (args[i] == QLatin1String("--stall") && i + 1 < args.size()) {
+            const QStringList parts = args[++i].split(QLatin1Char(':'));
             if (parts.size() == 2)
                 stalled.insert({parts[0].toInt(nullptr, 0), parts[1].toInt(nullptr, 0)});
-        } else if (args[i] == QLatin1String("--extension-unit")) {
-            extensionUnit = args[i + 1].toInt(nullptr, 0);
+        } else if (args[i] == QLatin1String("--extension-unit") && i + 1 < args.size()) {
+            extensionUnit = args[++i].toInt(nullptr, 0);
         }
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
-    return serve(args[0], args[1], args[2], std::move(stalled), extensionUnit);
+    return serve(args[0], args[1], args[2], std::move(stalled), extensionUnit, resetOnCommit);
 }

@@ -84,11 +84,11 @@ find_gadget_node() {
   done
   [ -n "$gadget_node" ]
 }
-# start_responder NODE LOG: the device side on that gadget node, answering from the model; one
-# control is stalled to stand for one the camera claims but refuses. Sets responder.
+# start_responder NODE LOG [OPTION...]: the device side on that gadget node, answering from the
+# model; one control is stalled to stand for one the camera claims but refuses. Sets responder.
 start_responder() {
   "$CORVANE_RESPONDER" "$CORVANE_MODEL" "$1" "$2" ${CORVANE_STALL:+--stall "$CORVANE_STALL"} \
-    ${extension_unit:+--extension-unit "$extension_unit"} >>"$results/responder.out" 2>&1 &
+    ${extension_unit:+--extension-unit "$extension_unit"} "${@:3}" >>"$results/responder.out" 2>&1 &
   responder=$!
   for _ in $(seq 50); do grep -q ready "$2" 2>/dev/null && break; sleep 0.1; done
   grep -q ready "$2" || fail "responder not ready"
@@ -301,12 +301,12 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2
       [ "$v" = "$vid" ] && [ "$p" = "$pid" ] && echo "${d##*/}"
     done
   }
-  # plug_in UDC PORT LOG: a gadget on that controller, its device side logging to LOG, attached
-  # at that root-hub port; prints the new camera's USB port.
+  # plug_in UDC PORT LOG [OPTION...]: a gadget on that controller, its device side logging to LOG
+  # (with the responder's options), attached at that root-hub port; prints the new camera's USB port.
   plug_in() {
     local before after p
     make_gadget "/sys/kernel/config/usb_gadget/corvane-$1" "$1" >&2
-    start_responder "$gadget_node" "$3"
+    start_responder "$gadget_node" "$3" "${@:4}"
     responders+=("$responder")
     before="$(camera_ports)"
     "$CORVANE_LOOPBACK" "/sys/devices/platform/$1" /sys/devices/platform/vhci_hcd.0 "$2" >>"$results/steps.log" 2>&1 || return 1
@@ -323,7 +323,8 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2
   port_a=""
   port_b=""
   # Not in a subshell: the device sides started must be known to stop them.
-  plug_in usbip-vudc.1 1 "$results/camera-a.log" >"$results/port-a" && port_a="$(cat "$results/port-a")"
+  # The first of them behaves like a cheap camera: it resets its controls when a stream starts.
+  plug_in usbip-vudc.1 1 "$results/camera-a.log" --reset-on-commit >"$results/port-a" && port_a="$(cat "$results/port-a")"
   plug_in usbip-vudc.2 2 "$results/camera-b.log" >"$results/port-b" && port_b="$(cat "$results/port-b")"
   for _ in $(seq 150); do [ "$(uvc_nodes | wc -l)" -ge 2 ] && break; sleep 0.1; done
   command -v udevadm >/dev/null && udevadm settle -t 10 2>/dev/null
@@ -336,6 +337,31 @@ if [ -n "${CORVANE_TEST_PROGRAM:-}" ] && [ -d /sys/devices/platform/usbip-vudc.2
     else check two-cameras fail "exit $two_status"; status=1; fi
   else
     check two-cameras fail "the two cameras could not be plugged in ('$port_a', '$port_b')"
+    status=1
+  fi
+  # Other programs beside Corvane, on the first of them: another program's change shows at once
+  # (control events, no read tick), and its stream start, which resets this camera, gets the
+  # camera's own profile back. Last, as the stream's failing isochronous transfers strain the
+  # emulated controller.
+  node_at_port() {
+    local n
+    for n in /sys/class/video4linux/video*; do
+      case "$(readlink -f "$n/device")" in */"$1":*) [ "$(cat "$n/index")" = 0 ] && echo "/dev/${n##*/}" ;; esac
+    done
+  }
+  node_a="$([ -n "$port_a" ] && node_at_port "$port_a")"
+  if [ -n "$node_a" ]; then
+    step "other programs on $node_a"
+    CORVANE_CAPTURE_NODE="$node_a" CORVANE_RESPONDER_LOG="$results/camera-a.log" CORVANE_TIMINGS="$results/timings.log" \
+      timeout 400 "$CORVANE_TEST_PROGRAM" --gtest_filter='OtherPrograms.*' >"$results/other-programs.log" 2>&1
+    others_status=$?
+    for pair in control-events:AChangeByAnotherProgramShowsAtOnce restore-on-stream:AStreamStartOfAnotherProgramGetsTheProfileBack; do
+      if grep -q "^\[       OK \] OtherPrograms\.${pair#*:} " "$results/other-programs.log"; then check "${pair%%:*}" pass
+      else check "${pair%%:*}" fail "OtherPrograms.${pair#*:} did not pass (exit $others_status)"; status=1; fi
+    done
+  else
+    check control-events fail "no capture node for the camera at '$port_a'"
+    check restore-on-stream fail "no capture node for the camera at '$port_a'"
     status=1
   fi
   for r in "${responders[@]}"; do kill "$r" 2>/dev/null; done
