@@ -7,7 +7,12 @@
 //   corvane_ui_stall [--tick-seconds=N] [--model=FILE]
 //
 // Prints one line per phase: "<phase> longest-stall-ms <n>" (the first, "idle", is the reference:
-// the same timer with nothing to do) and "drag set-cur <n> bound <n>".
+// the same timer with nothing to do) and "drag set-cur <n> bound <n>". Each phase line also
+// gives how many gaps passed 16 ms, and the longest single event the window's thread handled
+// (its receiver and type), the time spent in events and the thread's CPU time: a gap much
+// longer than any event, in a phase whose events took little time in all, is the thread waiting
+// for a CPU (other programs on a loaded machine), not work of ours. "window-idle" is the window with the
+// camera chosen and no ticks, watched as long as the ticks: the reference for them.
 
 #include "model/DevicesManager.h"
 #include "platform/desktop/DefaultsStore.h"
@@ -20,6 +25,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QMetaEnum>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -30,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
@@ -44,14 +52,77 @@ public:
     bool setEnabled(const QString&, bool) override { return true; }
 };
 
-// The largest gap between ticks of a 5 ms timer, since the last reset.
+// Times every event the window's thread handles (outermost delivery only: an event handled
+// inside another's handler is part of that one's time), keeping the longest since the last reset.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer clock;
+        clock.start();
+        const QEvent::Type type = event->type(); // the event may be gone once delivered
+        const bool handled = QApplication::notify(receiver, event);
+        const qint64 ns = clock.nsecsElapsed();
+        --m_depth;
+        m_busyNs += ns;
+        if (ns > m_longestNs) {
+            m_longestNs = ns;
+            const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            m_longestWhat = QStringLiteral("%1/%2").arg(QString::fromLatin1(receiver->metaObject()->className()),
+                                                        name ? QString::fromLatin1(name) : QString::number(type));
+        }
+        return handled;
+    }
+
+    void resetEvents()
+    {
+        m_longestNs = 0;
+        m_busyNs = 0;
+        m_longestWhat.clear();
+        m_cpuAtReset = threadCpuNs();
+    }
+    // The longest event, then the time spent in events altogether and the thread's CPU time
+    // since the reset: the work of the phase, however it was split into events.
+    QString longestEvent() const
+    {
+        return QStringLiteral("%1 ms (%2) events-ms %3 thread-cpu-ms %4")
+            .arg(double(m_longestNs) / 1e6, 0, 'f', 1)
+            .arg(m_longestWhat)
+            .arg(m_busyNs / 1000000)
+            .arg((threadCpuNs() - m_cpuAtReset) / 1000000);
+    }
+
+private:
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    int m_depth = 0;
+    qint64 m_busyNs = 0;
+    qint64 m_cpuAtReset = 0;
+    qint64 m_longestNs = 0;
+    QString m_longestWhat;
+};
+
+// The largest gap between ticks of a 5 ms timer, since the last reset, and how many gaps were
+// longer than a frame (16 ms).
 class StallMeter : public QObject {
 public:
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
+            const qint64 gap = m_clock.restart();
+            m_longest = std::max(m_longest, gap);
+            m_overFrame += gap > 16 ? 1 : 0;
         });
         m_clock.start();
         m_timer.start(5);
@@ -59,14 +130,27 @@ public:
     void reset()
     {
         m_longest = 0;
+        m_overFrame = 0;
         m_clock.restart();
+        if (auto* app = dynamic_cast<TimedApplication*>(QCoreApplication::instance()))
+            app->resetEvents();
     }
     qint64 longest() const { return m_longest; }
+    // The rest of a phase's line: the gaps over a frame and the longest event.
+    QByteArray details() const
+    {
+        const auto* app = dynamic_cast<TimedApplication*>(QCoreApplication::instance());
+        return QStringLiteral(" gaps-over-16ms %1 longest-event %2")
+            .arg(m_overFrame)
+            .arg(app ? app->longestEvent() : QStringLiteral("-"))
+            .toUtf8();
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
+    int m_overFrame = 0;
 };
 
 // Runs the event loop until done() or the deadline. The loop sleeps between events as the
@@ -133,7 +217,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
     int tickSeconds = 30;
     QString modelPath = QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/hd-pro-1080p.json");
@@ -164,7 +248,7 @@ int main(int argc, char** argv)
     // longest phase (on a shared machine the longest gap grows with the time watched).
     meter.reset();
     runFor(tickSeconds * 1000);
-    std::printf("idle longest-stall-ms %lld\n", static_cast<long long>(meter.longest()));
+    std::printf("idle longest-stall-ms %lld%s\n", static_cast<long long>(meter.longest()), meter.details().constData());
 
     // The window is open first, no camera chosen yet: building and showing widgets for the first
     // time (styles, fonts) is the application starting, not the camera being chosen.
@@ -184,7 +268,7 @@ int main(int argc, char** argv)
             return slider && slider->isEnabled();
         },
         60000);
-    std::printf("choose longest-stall-ms %lld%s\n", static_cast<long long>(meter.longest()),
+    std::printf("choose longest-stall-ms %lld%s%s\n", static_cast<long long>(meter.longest()), meter.details().constData(),
                 chosen ? "" : " (controls never appeared)");
     if (!chosen)
         return 1;
@@ -204,6 +288,7 @@ int main(int argc, char** argv)
     }
     slider->setSliderDown(false);
     const qint64 dragStall = meter.longest();
+    const QByteArray dragDetails = meter.details();
     const int leftAt = slider->value();
     // Let the last value reach the camera.
     runFor(2000);
@@ -211,16 +296,23 @@ int main(int argc, char** argv)
     for (const auto& r : camera->requestLog())
         setCur += r.bRequest == 0x01 && r.selector() == 0x02 ? 1 : 0;
     const auto held = camera->currentValue(static_cast<uint8_t>(camera->processingUnitID()), 0x02);
-    std::printf("drag longest-stall-ms %lld\n", static_cast<long long>(dragStall));
+    std::printf("drag longest-stall-ms %lld%s\n", static_cast<long long>(dragStall), dragDetails.constData());
     std::printf("drag set-cur %d bound %d camera-ends-at-left-value %s\n", setCur, kDragMs / kAnswerMs + 2,
                 held && *held == leftAt ? "yes" : "no");
+
+    // The window as it stands, with its camera and no ticks, as long as the ticks: what the
+    // ticks' figure is to be compared with, under the machine's load of this moment.
+    meter.reset();
+    runFor(tickSeconds * 1000);
+    std::printf("window-idle longest-stall-ms %lld%s\n", static_cast<long long>(meter.longest()), meter.details().constData());
 
     // The read and push ticks every 0.5 s.
     settings.readRate.set(RefreshSettingsRate::halfSecond);
     settings.writeRate.set(RefreshSettingsRate::halfSecond);
     meter.reset();
     runFor(tickSeconds * 1000);
-    std::printf("ticks %ds longest-stall-ms %lld\n", tickSeconds, static_cast<long long>(meter.longest()));
+    std::printf("ticks %ds longest-stall-ms %lld%s\n", tickSeconds, static_cast<long long>(meter.longest()),
+                meter.details().constData());
     settings.readRate.set(RefreshSettingsRate::disabled);
     settings.writeRate.set(RefreshSettingsRate::disabled);
 

@@ -7,15 +7,14 @@
 #include "cli/commands/ProfileCommands.h"
 #include "cli/commands/SetCommand.h"
 #include "model/CaptureDevice.h"
+#include "platform/capture/CaptureNodeProbe.h"
 #include "platform/capture/CompositeCameraDiscovery.h"
-#include "platform/capture/GstNodeVideoInput.h"
-#include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/capture/SysfsCameraDiscovery.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 #include "platform/v4l2/NodeHolders.h"
 #include "platform/v4l2/V4l2NodeIoctl.h"
 #include "simulator/SimulatedCameraDiscovery.h"
 
-#include <QCameraDevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -265,13 +264,7 @@ const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocatio
     auto discovery = std::make_unique<CompositeCameraDiscovery>();
     // The video nodes as sysfs lists them: the same cameras, under the same unique ids, as the
     // application's camera framework gives, without starting a media framework for a listing.
-    const SysfsCameraMapper mapper;
-    discovery->addBackend(std::make_unique<MultimediaCameraDiscovery>(mapper, [mapper] {
-        QList<MultimediaCameraDiscovery::Input> inputs;
-        for (const SysfsVideoDevice& node : mapper.captureDevices())
-            inputs.append({node.nodePath, node.name, QCameraDevice()});
-        return inputs;
-    }));
+    discovery->addBackend(std::make_unique<SysfsCameraDiscovery>());
     if (invocation.simulated) {
         QStringList problems;
         discovery->addBackend(SimulatedCameraDiscovery::fromRequests(invocation.simulate, problems));
@@ -342,7 +335,7 @@ QJsonObject CorvaneCtl::describe(const std::shared_ptr<CaptureDevice>& device) c
         if (const auto* v4l2 = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get())) {
             node = v4l2->device().nodePath;
             // Asked without taking the stream, as the preview asks before it starts.
-            if (GstNodeVideoInput::probe(v4l2->device().nodePath, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy) {
+            if (CaptureNodeProbe::streamStatus(v4l2->device().nodePath, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy) {
                 const auto found = NodeHolders::of(v4l2->device().nodePath);
                 inUseBy = NodeHolders::describe(found, QStringLiteral("another user's program"));
                 for (const auto& holder : found)

@@ -4,7 +4,6 @@
 #include "simulator/SimulatedCameraModel.h"
 #include "simulator/SimulatedDeviceHandle.h"
 #include "simulator/SimulatedUsbInterface.h"
-#include "simulator/SyntheticPicture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,7 +124,6 @@ struct SimulatedCamera::State {
     int released = 0;
     int created = 0;
     std::shared_ptr<const SimulatedDeviceHandle> handle;
-    mutable SyntheticPicture picture;
 
     SimulatedControl* find(int unit, uint8_t selector)
     {
@@ -629,7 +627,7 @@ std::optional<Position> positionOf(const SimulatedControl* c)
 
 } // namespace
 
-QImage SimulatedCamera::renderFrame(QSize size, int64_t frameNumber) const
+SyntheticPictureSettings SimulatedCamera::pictureSettings() const
 {
     std::lock_guard lock(d->mutex);
     const int ctId = d->model.cameraTerminalID;
@@ -675,5 +673,5 @@ QImage SimulatedCamera::renderFrame(QSize size, int64_t frameNumber) const
     }
     if (auto p = positionOf(control(ctId, ct::focusAbsolute)); p && !isOn(ctId, ct::focusAuto))
         s.blur = std::min(1.0, std::abs(p->at - p->neutral) * 3.0);
-    return d->picture.render(size, frameNumber, s);
+    return s;
 }

@@ -6,9 +6,9 @@
 #include "platform/usb/UsbError.h"
 #include "platform/usb/UsbInterface.h"
 #include "simulator/SimulatedStreamFormat.h"
+#include "simulator/SyntheticPictureSettings.h"
 
 #include <QByteArray>
-#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct SimulatedRequestRecord {
 // when they are made. Requests may arrive on a camera's I/O thread while the tests and the
 // preview look at the camera from the main thread: every member is safe to call from any thread,
 // and an answer delay waits without holding the camera.
+class QImage;
+class SyntheticPicture;
+
 class SimulatedCamera : public std::enable_shared_from_this<SimulatedCamera> {
 public:
     static Expected<std::shared_ptr<SimulatedCamera>, QString> fromModelFile(const QString& path);
@@ -133,11 +137,17 @@ public:
     void noteInterfaceReleased(bool wasClaimed);
 
     // A synthetic picture that follows brightness, contrast, saturation, white balance, zoom,
-    // pan/tilt and focus. frameNumber animates it.
+    // pan/tilt and focus. frameNumber animates it. It is drawn by the simulator's picture library
+    // (SimulatedCameraPicture.cpp, Qt Gui), which a program without a preview does not link.
     QImage renderFrame(QSize size, int64_t frameNumber) const;
+    // How the picture looks at the controls' present values.
+    SyntheticPictureSettings pictureSettings() const;
 
 private:
     SimulatedCamera();
     struct State;
     std::unique_ptr<State> d;
+    // The picture's scene and tables, kept from frame to frame; made by the first frame drawn.
+    mutable std::mutex m_pictureMutex;
+    mutable std::shared_ptr<SyntheticPicture> m_picture;
 };

@@ -3,7 +3,19 @@
 #include "simulator/SimulatedBus.h"
 #include "simulator/SimulatedCamera.h"
 #include "simulator/SimulatedDeviceAccess.h"
-#include "simulator/SimulatedVideoInput.h"
+#include "platform/capture/VideoInput.h"
+
+#include <atomic>
+
+namespace {
+// Set during static initialisation, before main() makes any camera.
+constinit std::atomic<SimulatedDeviceHandle::VideoInputMaker> videoInputMaker{nullptr};
+} // namespace
+
+void SimulatedDeviceHandle::setVideoInputMaker(VideoInputMaker maker)
+{
+    videoInputMaker.store(maker);
+}
 
 SimulatedDeviceHandle::SimulatedDeviceHandle(std::weak_ptr<SimulatedCamera> camera) : m_camera(std::move(camera)) {}
 
@@ -24,8 +36,8 @@ std::unique_ptr<UsbDeviceAccess> SimulatedDeviceHandle::openUsbDevice(uint16_t v
 
 std::unique_ptr<VideoInput> SimulatedDeviceHandle::createVideoInput() const
 {
-    auto camera = m_camera.lock();
-    if (!camera)
+    const VideoInputMaker maker = videoInputMaker.load();
+    if (!maker || m_camera.expired())
         return nullptr;
-    return std::make_unique<SimulatedVideoInput>(m_camera, camera->streamSize());
+    return maker(m_camera);
 }

@@ -19,6 +19,12 @@ public:
 
     std::shared_ptr<SimulatedCamera> camera() const { return m_camera.lock(); }
 
+    // The simulated picture takes Qt Gui and Qt Multimedia, which a program that shows no picture
+    // (corvanectl) does not link. The simulator's picture library installs the maker of its video
+    // inputs wherever it is linked in (SimulatedVideoInput.cpp); without one, no preview.
+    using VideoInputMaker = std::unique_ptr<VideoInput> (*)(std::weak_ptr<SimulatedCamera> camera);
+    static void setVideoInputMaker(VideoInputMaker maker);
+
 private:
     std::weak_ptr<SimulatedCamera> m_camera;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/capture/GstPreviewPipeline.h"
 #include "simulator/SimulatedCamera.h"
+#include "simulator/SimulatedDeviceHandle.h"
 
 #include <QBuffer>
 #include <QTimer>
@@ -135,3 +136,24 @@ void SimulatedVideoInput::deliverFrame()
     frame.unmap();
     m_sink->setVideoFrame(frame);
 }
+
+namespace {
+std::unique_ptr<VideoInput> makeSimulatedVideoInput(std::weak_ptr<SimulatedCamera> camera)
+{
+    const auto alive = camera.lock();
+    if (!alive)
+        return nullptr;
+    return std::make_unique<SimulatedVideoInput>(std::move(camera), alive->streamSize());
+}
+
+bool installVideoInputs()
+{
+    SimulatedDeviceHandle::setVideoInputMaker(&makeSimulatedVideoInput);
+    return true;
+}
+} // namespace
+
+// Simulated cameras feed the preview in every program that links this library. Its link options
+// name this symbol (src/CMakeLists.txt), so that the linker keeps this file even where nothing
+// else refers to it.
+extern "C" const bool corvane_simulated_video_inputs = installVideoInputs();

@@ -5,8 +5,9 @@
 #include <QFile>
 
 // Every test program runs with config, data and runtime folders of the build's own, never the
-// user's: set here, before anything reads them, because the discovered tests' environment list
-// does not reach them whole (gtest_discover_tests of CMake 3.25 splits it into separate values).
+// user's: set here, before anything reads them, and not only in ctest's environment, so that a
+// test program started by hand (build/tests/test_settings --gtest_filter=...) does not touch the
+// user's own settings either.
 inline void useTestHome()
 {
 #ifdef CORVANE_TEST_HOME

@@ -1,5 +1,7 @@
 #include "platform/capture/GstNodeVideoInput.h"
 
+#include "platform/capture/CaptureNodeProbe.h"
+
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutex>
@@ -8,27 +10,6 @@
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcNodeInput, "corvane.capture.node")
-
-namespace {
-VideoInputStatus statusOfError(int error)
-{
-    switch (error) {
-    case 0:
-        return VideoInputStatus::Ok;
-    case EACCES:
-    case EPERM:
-        return VideoInputStatus::NoPermission;
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return VideoInputStatus::Gone;
-    case EBUSY:
-        return VideoInputStatus::Busy;
-    default:
-        return VideoInputStatus::Failed;
-    }
-}
-} // namespace
 
 // What a lookup on a pool thread shares with the input: the object its answer is posted to,
 // cleared under the lock when the input goes, so a late answer reaches nothing.
@@ -58,27 +39,7 @@ GstNodeVideoInput::~GstNodeVideoInput()
 
 VideoInputStatus GstNodeVideoInput::probe(const QString& nodePath, const V4l2IoctlOpener& opener)
 {
-    int error = 0;
-    const std::unique_ptr<V4l2Ioctl> node = opener(nodePath, error);
-    if (!node)
-        return error == 0 ? VideoInputStatus::Failed : statusOfError(error);
-
-    v4l2_capability caps{};
-    if (int e = node->queryCapabilities(caps))
-        return e == ENOTTY ? VideoInputStatus::NotCaptureDevice : statusOfError(e);
-    const uint32_t nodeCaps = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
-    if (!(nodeCaps & V4L2_CAP_VIDEO_CAPTURE) || !(nodeCaps & V4L2_CAP_STREAMING))
-        return VideoInputStatus::NotCaptureDevice;
-
-    v4l2_requestbuffers none{};
-    none.count = 0;
-    none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    none.memory = V4L2_MEMORY_MMAP;
-    const int e = node->requestBuffers(none);
-    // Any answer but these leaves the decision to the pipeline (a driver may not know MMAP).
-    if (e == EBUSY || e == ENODEV)
-        return statusOfError(e);
-    return VideoInputStatus::Ok;
+    return CaptureNodeProbe::streamStatus(nodePath, opener);
 }
 
 bool GstNodeVideoInput::start(QVideoSink* sink)

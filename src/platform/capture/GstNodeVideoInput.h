@@ -53,9 +53,7 @@ public:
     // does not stream.
     QSize streamSize() const;
 
-    // Whether the node could stream now, learned without taking it: open, VIDIOC_QUERYCAP and a
-    // VIDIOC_REQBUFS of no buffers, which the driver refuses with EBUSY while another program
-    // owns the stream.
+    // Whether the node could stream now, learned without taking it (CaptureNodeProbe).
     static VideoInputStatus probe(const QString& nodePath, const V4l2IoctlOpener& opener);
 
 protected:

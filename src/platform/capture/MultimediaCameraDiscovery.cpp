@@ -1,6 +1,6 @@
 #include "platform/capture/MultimediaCameraDiscovery.h"
 
-#include "platform/capture/V4l2CaptureDeviceHandle.h"
+#include "platform/capture/V4l2PreviewHandle.h"
 
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -128,14 +128,14 @@ QList<PlatformCaptureDevice> MultimediaCameraDiscovery::listDevices() const
         if (mapped) {
             device.uniqueID = mapped->uniqueID();
             device.modelID = mapped->modelID();
-            device.handle = std::make_shared<V4l2CaptureDeviceHandle>(std::move(*mapped), m_mapper, input.camera);
+            device.handle = std::make_shared<V4l2PreviewHandle>(std::move(*mapped), m_mapper, input.camera);
         } else {
             // A camera sysfs does not know: listed under Qt's own id, without controls.
             SysfsVideoDevice unknown;
             unknown.nodePath = input.id;
             device.uniqueID = QStringLiteral("qt-") + input.id;
             device.modelID = QStringLiteral("V4L2 Camera (unknown)");
-            device.handle = std::make_shared<V4l2CaptureDeviceHandle>(std::move(unknown), m_mapper, input.camera);
+            device.handle = std::make_shared<V4l2PreviewHandle>(std::move(unknown), m_mapper, input.camera);
         }
         // Qt may list one node twice (several backends' views); the first entry stands.
         const bool duplicate = std::any_of(devices.cbegin(), devices.cend(),

@@ -3,12 +3,10 @@
 #include "platform/v4l2/NodeOpenWatcher.h"
 #include "platform/v4l2/V4l2DeviceAccess.h"
 #include "platform/usb/LibusbDeviceAtAddress.h"
-#include "platform/capture/GstNodeVideoInput.h"
-#include "platform/capture/PipeWireVideoSources.h"
-#include "platform/capture/QtCameraVideoInput.h"
+#include "platform/capture/VideoInput.h"
 
-V4l2CaptureDeviceHandle::V4l2CaptureDeviceHandle(SysfsVideoDevice device, SysfsCameraMapper mapper, QCameraDevice camera)
-    : m_device(std::move(device)), m_mapper(std::move(mapper)), m_camera(std::move(camera))
+V4l2CaptureDeviceHandle::V4l2CaptureDeviceHandle(SysfsVideoDevice device, SysfsCameraMapper mapper)
+    : m_device(std::move(device)), m_mapper(std::move(mapper))
 {
 }
 
@@ -32,15 +30,7 @@ std::unique_ptr<UsbDeviceAccess> V4l2CaptureDeviceHandle::openUsbDevice(uint16_t
 
 std::unique_ptr<VideoInput> V4l2CaptureDeviceHandle::createVideoInput() const
 {
-    // The preview streams from this handle's own node (or the user's PipeWire's node of it): Qt's
-    // camera list numbers identical cameras in an order of its own, so going through it could
-    // show the other one's picture.
-    if (m_device.nodePath.startsWith(QLatin1Char('/')))
-        return std::make_unique<GstNodeVideoInput>(m_device.nodePath, m_mapper.opener(), PipeWireVideoSources::session());
-    // A camera sysfs does not know is reached the only way Qt names it.
-    if (m_camera.isNull())
-        return nullptr;
-    return std::make_unique<QtCameraVideoInput>(m_camera);
+    return nullptr;
 }
 
 std::unique_ptr<NodeOpenWatcher> V4l2CaptureDeviceHandle::watchOtherPrograms() const

@@ -2,6 +2,7 @@
 
 #include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
+#include "platform/capture/SysfsCameraDiscovery.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,28 @@ TEST_F(MultimediaCameraDiscoveryTest, EachIdenticalCamerasPreviewReadsItsOwnCapt
         EXPECT_FALSE(input->start(&sink));
         EXPECT_EQ(input->status(), handle.device().portPath == QLatin1String("1-1") ? VideoInputStatus::NoPermission
                                                                                      : VideoInputStatus::Busy);
+    }
+}
+
+// corvanectl lists the cameras from sysfs alone, without Qt Multimedia: it must find the same
+// cameras under the same names and ids as the window, or a profile kept for a camera there
+// would be another camera's here. Its handles reach the same USB device and feed no preview.
+TEST_F(MultimediaCameraDiscoveryTest, SysfsAloneListsTheSameCamerasAsTheCameraFramework)
+{
+    // As Qt's GStreamer backend lists them: numbered, described by the driver's card name.
+    inputs = {{QStringLiteral("1"), QStringLiteral("Fake Camera"), {}}, {QStringLiteral("0"), QStringLiteral("Fake Camera"), {}}};
+    const auto framework = discovery()->devices();
+    const auto sysfs = SysfsCameraDiscovery(SysfsCameraMapper(tree.sysRoot(), tree.devRoot(), tree.opener())).devices();
+    ASSERT_EQ(framework.size(), 2);
+    ASSERT_EQ(sysfs.size(), framework.size());
+    for (qsizetype i = 0; i < sysfs.size(); ++i) {
+        EXPECT_EQ(sysfs[i].localizedName, framework[i].localizedName);
+        EXPECT_EQ(sysfs[i].uniqueID, framework[i].uniqueID);
+        EXPECT_EQ(sysfs[i].modelID, framework[i].modelID);
+        EXPECT_EQ(sysfs[i], framework[i]);
+        EXPECT_EQ(nodeOf(sysfs[i]), nodeOf(framework[i]));
+        EXPECT_TRUE(sysfs[i].handle->openUsbDevice(0x046d, 0x0825));
+        EXPECT_EQ(sysfs[i].handle->createVideoInput(), nullptr);
     }
 }
 
