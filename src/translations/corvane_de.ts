@@ -502,4 +502,251 @@
         <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen.</translation>
     </message>
 </context>
+<context>
+    <name>StandardControlCatalog</name>
+    <message>
+        <source>Analog video lock</source>
+        <translation>Analoge Videosynchronisation</translation>
+    </message>
+    <message>
+        <source>Analog video standard</source>
+        <translation>Analoge Videonorm</translation>
+    </message>
+    <message>
+        <source>Backlight compensation</source>
+        <translation>Gegenlichtkompensation</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Kontrast</translation>
+    </message>
+    <message>
+        <source>Contrast, automatic</source>
+        <translation>Kontrast, automatisch</translation>
+    </message>
+    <message>
+        <source>Digital multiplier</source>
+        <translation>Digitaler Zoomfaktor</translation>
+    </message>
+    <message>
+        <source>Digital multiplier limit</source>
+        <translation>Grenze des digitalen Zoomfaktors</translation>
+    </message>
+    <message>
+        <source>Exposure mode</source>
+        <translation>Belichtungsmodus</translation>
+    </message>
+    <message>
+        <source>Exposure priority</source>
+        <translation>Belichtungspriorität</translation>
+    </message>
+    <message>
+        <source>Exposure time</source>
+        <translation>Belichtungszeit</translation>
+    </message>
+    <message>
+        <source>Exposure time, relative</source>
+        <translation>Belichtungszeit, relativ</translation>
+    </message>
+    <message>
+        <source>Focus range</source>
+        <translation>Fokusbereich</translation>
+    </message>
+    <message>
+        <source>Focus</source>
+        <translation>Fokus</translation>
+    </message>
+    <message>
+        <source>Focus, automatic</source>
+        <translation>Fokus, automatisch</translation>
+    </message>
+    <message>
+        <source>Focus, relative</source>
+        <translation>Fokus, relativ</translation>
+    </message>
+    <message>
+        <source>Gain</source>
+        <translation>Verstärkung</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>Hue</source>
+        <translation>Farbton</translation>
+    </message>
+    <message>
+        <source>Hue, automatic</source>
+        <translation>Farbton, automatisch</translation>
+    </message>
+    <message>
+        <source>Iris</source>
+        <translation>Blende</translation>
+    </message>
+    <message>
+        <source>Iris, relative</source>
+        <translation>Blende, relativ</translation>
+    </message>
+    <message>
+        <source>Pan</source>
+        <translation>Schwenk</translation>
+    </message>
+    <message>
+        <source>Pan, relative</source>
+        <translation>Schwenk, relativ</translation>
+    </message>
+    <message>
+        <source>Power line frequency</source>
+        <translation>Netzfrequenz</translation>
+    </message>
+    <message>
+        <source>Privacy shutter</source>
+        <translation>Sichtschutz</translation>
+    </message>
+    <message>
+        <source>Roll</source>
+        <translation>Drehung</translation>
+    </message>
+    <message>
+        <source>Roll, relative</source>
+        <translation>Drehung, relativ</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Sättigung</translation>
+    </message>
+    <message>
+        <source>Scanning mode</source>
+        <translation>Abtastmodus</translation>
+    </message>
+    <message>
+        <source>Sharpness</source>
+        <translation>Schärfe</translation>
+    </message>
+    <message>
+        <source>Tilt</source>
+        <translation>Neigung</translation>
+    </message>
+    <message>
+        <source>Tilt, relative</source>
+        <translation>Neigung, relativ</translation>
+    </message>
+    <message>
+        <source>White balance components, automatic</source>
+        <translation>Weißabgleich-Komponenten, automatisch</translation>
+    </message>
+    <message>
+        <source>White balance temperature</source>
+        <translation>Weißabgleich-Farbtemperatur</translation>
+    </message>
+    <message>
+        <source>White balance, automatic</source>
+        <translation>Weißabgleich, automatisch</translation>
+    </message>
+    <message>
+        <source>White balance, blue</source>
+        <translation>Weißabgleich, Blau</translation>
+    </message>
+    <message>
+        <source>White balance, red</source>
+        <translation>Weißabgleich, Rot</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Zoom, relative</source>
+        <translation>Zoom, relativ</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Manuell</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Shutter priority</source>
+        <translation>Zeitpriorität</translation>
+    </message>
+    <message>
+        <source>Aperture priority</source>
+        <translation>Blendenpriorität</translation>
+    </message>
+    <message>
+        <source>Interlaced</source>
+        <translation>Zeilensprung</translation>
+    </message>
+    <message>
+        <source>Progressive</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>Full range</source>
+        <translation>Gesamter Bereich</translation>
+    </message>
+    <message>
+        <source>Macro</source>
+        <translation>Makro</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>Personen</translation>
+    </message>
+    <message>
+        <source>Scene</source>
+        <translation>Szene</translation>
+    </message>
+    <message>
+        <source>Disabled</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>50 Hz</source>
+        <translation>50 Hz</translation>
+    </message>
+    <message>
+        <source>60 Hz</source>
+        <translation>60 Hz</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>NTSC 525/60</source>
+        <translation>NTSC 525/60</translation>
+    </message>
+    <message>
+        <source>PAL 625/50</source>
+        <translation>PAL 625/50</translation>
+    </message>
+    <message>
+        <source>SECAM 625/50</source>
+        <translation>SECAM 625/50</translation>
+    </message>
+    <message>
+        <source>NTSC 625/50</source>
+        <translation>NTSC 625/50</translation>
+    </message>
+    <message>
+        <source>PAL 525/60</source>
+        <translation>PAL 525/60</translation>
+    </message>
+    <message>
+        <source>Locked</source>
+        <translation>Synchronisiert</translation>
+    </message>
+    <message>
+        <source>Not locked</source>
+        <translation>Nicht synchronisiert</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,13 @@ constexpr int kMostBitBoxes = 8;
 QString unknownText()
 {
     return QStringLiteral("—");
+}
+
+// A control's or menu entry's English text as the user reads it: the standard controls' texts
+// have German translations; a driver's or a data file's own texts pass through unchanged.
+QString shownText(const QString& text)
+{
+    return QCoreApplication::translate("StandardControlCatalog", text.toUtf8().constData());
 }
 
 // The label with '&' kept literal and the character at `mnemonic` marked.
@@ -107,7 +115,7 @@ MoreControlRow::MoreControlRow(std::shared_ptr<CameraControl> control, DeviceCon
 
 QString MoreControlRow::label() const
 {
-    const QString& name = m_control->info().label.isEmpty() ? m_control->name() : m_control->info().label;
+    const QString name = m_control->info().label.isEmpty() ? m_control->name() : shownText(m_control->info().label);
     return m_control->info().type == ControlType::button ? name : tr("%1:").arg(name);
 }
 
@@ -147,7 +155,7 @@ QString MoreControlRow::reason() const
         QString mode = modeLabel(info.lockedBy);
         if (mode.isEmpty() && m_controller) {
             const auto holder = m_controller->moreControls()->find(info.lockedBy);
-            mode = holder && !holder->info().label.isEmpty() ? holder->info().label : info.lockedBy;
+            mode = holder && !holder->info().label.isEmpty() ? shownText(holder->info().label) : info.lockedBy;
         }
         return tr("Set by %1 while it is on.").arg(mode);
     }
@@ -184,7 +192,7 @@ QString MoreControlRow::reading() const
     if (info.type == ControlType::menu) {
         for (const auto& entry : info.menu) {
             if (entry.value == value)
-                return entry.name;
+                return shownText(entry.name);
         }
     }
     if (info.type == ControlType::bitmask)
@@ -296,7 +304,7 @@ void MoreControlRow::buildMenu()
     for (const auto& entry : info.menu) {
         const QString name = info.type == ControlType::integerMenu || entry.name.isEmpty()
             ? QLocale().toString(static_cast<qlonglong>(entry.value))
-            : entry.name;
+            : shownText(entry.name);
         menu->addItem(name, QVariant::fromValue<qlonglong>(entry.value));
     }
     menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
