@@ -2,6 +2,7 @@
 #include "simulator/SimulatedControl.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
