@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kLedFovModel = "led-fov-webcam.json";
+constexpr const char* kLedFovModel = "extension-units/led-fov-webcam.json";
 
 TEST(ExtensionUnitProbe, TheShippedModelEndsWithItsExtensionUnitControls)
 {
