@@ -115,7 +115,7 @@ TEST_P(KeyboardAndScreenReader, EveryControlHasItsLabelAsAccessibleName)
         ASSERT_NE(accessible, nullptr);
         names << spokenName(accessible);
     }
-    EXPECT_EQ(names, GetParam().accessibleNames);
+    EXPECT_EQ(names, GetParam().accessibleNames) << names.join(QStringLiteral(", ")).toStdString();
     EXPECT_NE(view, nullptr);
 }
 
@@ -147,7 +147,12 @@ const TabCase tabCases[] = {
      1,
      {"Camera", "Settings", "Powerline Frequency", "Backlight Compensation", "Zoom", "Tilt", "Pan", "Auto", "Focus",
       "Profile"}},
-    {"More", 2, {"Camera", "Settings", "Profile"}},
+    // The simulated HD camera's further controls: the eight its fixed probe finds beyond the
+    // fifteen (a combo box is spoken by its label, colon and all).
+    {"More",
+     2,
+     {"Camera", "Settings", "Scanning mode:", "Exposure priority", "Iris", "Roll", "Hue", "Gamma", "Hue, automatic",
+      "Contrast, automatic", "Profile"}},
     {"Preferences", 3,
      {"Camera", "Settings", "Open at login", "Keep running in the background", "Camera profile", "Read Settings",
       "Push Settings", "Profile"}},

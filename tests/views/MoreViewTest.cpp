@@ -6,6 +6,7 @@
 #include "model/DevicesManager.h"
 #include "views/DisabledMoreView.h"
 #include "views/MoreControlRow.h"
+#include "controls/ControlSet.h"
 #include "views/MoreView.h"
 #include "views/SegmentedControl.h"
 #include "views/ValueSlider.h"
@@ -238,6 +239,9 @@ TEST_F(MoreViewTest, ARefreshDuringADragNeitherWritesNorMovesTheHandle)
 
 TEST_F(MoreViewTest, ACameraWithoutFurtherControlsSaysSo)
 {
+    // The simulated HD camera has further controls of its own (hue, gamma, ...): a camera without
+    // any is one whose set is empty.
+    opened.controller().setMoreControls(std::make_shared<ControlSet>());
     show();
     EXPECT_TRUE(view->rows().isEmpty());
     ASSERT_TRUE(view->emptyLine());

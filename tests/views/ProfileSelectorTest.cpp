@@ -1,3 +1,4 @@
+#include "controls/ControlSet.h"
 #include "views/ProfileSelector.h"
 
 #include "settings/CameraProfileAssignments.h"
@@ -183,15 +184,20 @@ TEST_F(ProfileSelectorTest, CameraDefaultAndApplyResetsEveryControlAndRedrawsThe
     EXPECT_TRUE(cameras[0]->requestLog().empty()) << "choosing a row applied it";
     press("Apply");
 
-    // One SET_CUR per setting (two for pan/tilt), in the controller's order.
+    // One SET_CUR per setting (two for pan/tilt), in the controller's order; the camera's further
+    // controls with a default (hue, gamma, ...) follow them.
     const auto sent = sets(*cameras[0]);
     const char* order[] = {"exposureMode", "exposureTime", "gain", "brightness", "contrast", "saturation",
                            "sharpness", "whiteBalanceAuto", "whiteBalance", "powerLineFrequency",
                            "backlightCompensation", "zoomAbsolute", "panTiltAbsolute", "panTiltAbsolute",
                            "focusAuto", "focusAbsolute"};
-    ASSERT_EQ(sent.size(), std::size(order));
-    for (size_t i = 0; i < sent.size(); ++i)
+    ASSERT_GE(sent.size(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_EQ(sent[i].address, address(order[i])) << "request " << i;
+    for (size_t i = std::size(order); i < sent.size(); ++i) {
+        for (const char* setting : order)
+            EXPECT_NE(sent[i].address, address(setting)) << "a setting sent twice, request " << i;
+    }
     EXPECT_EQ(controller().brightness.get()->value(), 128.0f);
     EXPECT_GE(announced.count(), 1) << "panels over the controller were not told";
 }
@@ -257,7 +263,9 @@ TEST_F(ProfileSelectorTest, SavedProfileHoldsTheCamerasCurrentSettings)
 TEST_F(ProfileSelectorTest, SaveAndApplyCarryTheFurtherControls)
 {
     start();
-    // Saved before the camera's further controls were known, as a writer before them stored it.
+    // Saved before the camera's further controls were known, as a writer before them stored it
+    // (the simulated camera's own further controls set aside for it).
+    controller().setMoreControls(std::make_shared<ControlSet>());
     profileManager->addProfile(QStringLiteral("Older"), controller().currentSettings());
     ASSERT_TRUE(profileManager->profiles.get().front().settings->controls.isEmpty());
     FakeControlSet fakes;
