@@ -1,11 +1,12 @@
 // corvanectl as shipped, plus one option for the whole-program tests: --request-log=FILE writes,
 // once the command has run, every control request each simulated camera received, so a test can
 // tell exactly what was sent (and that bad input sent nothing). --further-controls gives each
-// simulated camera the further controls of a small table below that its model answers, probed
+// simulated camera just the further controls of a small table below that its model answers, probed
 // as any control reached by class requests, for the commands that list, get and set them.
 // Lives beside the tests, so the program users run has no such options.
 
 #include "cli/CorvaneCtl.h"
+#include "controls/ControlSet.h"
 #include "controls/UvcRequestControl.h"
 #include "model/CaptureDevice.h"
 #include "simulator/SimulatedCamera.h"
@@ -115,8 +116,9 @@ void addFurtherControls(const QList<std::shared_ptr<CaptureDevice>>& devices)
                                                         camera->videoControlInterface(), layout, false))
                 found.push_back(std::move(control));
         }
-        // The camera's own further controls, where it has any, keep their place and win.
-        uvc.moreControls->append(found);
+        // Exactly the table's controls, in its order, in place of what the camera's own probe found:
+        // the tests know this set by heart.
+        *uvc.moreControls = ControlSet(std::move(found));
     }
 }
 
