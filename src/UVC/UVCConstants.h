@@ -1,22 +1,24 @@
 #pragma once
 
+#include "platform/usb/UvcRequestCodes.h"
+
 #include <cstdint>
 #include <optional>
 #include <type_traits>
 
 // The fixed numbers of the USB Video Class protocol (UVC 1.5, appendix A) that Corvane speaks.
 
-// bRequest codes of the class-specific control requests (UVC 1.5, A.8). The step request is
-// spelled getRessolution.
+// bRequest codes of the class-specific control requests, as an enumeration (the numbers are the
+// ones every side of the wire shares). The step request is spelled getRessolution.
 enum class UVCRequestCodes : uint8_t {
-    setCurrent = 0x01,
-    getCurrent = 0x81,
-    getMinimum = 0x82,
-    getMaximum = 0x83,
-    getRessolution = 0x84,
-    getLength = 0x85,
-    getInfo = 0x86,
-    getDefault = 0x87,
+    setCurrent = UvcRequest::setCurrent,
+    getCurrent = UvcRequest::getCurrent,
+    getMinimum = UvcRequest::getMinimum,
+    getMaximum = UvcRequest::getMaximum,
+    getRessolution = UvcRequest::getResolution,
+    getLength = UvcRequest::getLength,
+    getInfo = UvcRequest::getInfo,
+    getDefault = UvcRequest::getDefault,
 };
 
 namespace UVCConstants {

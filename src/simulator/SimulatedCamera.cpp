@@ -5,6 +5,8 @@
 #include "simulator/SimulatedDeviceHandle.h"
 #include "simulator/SimulatedUsbInterface.h"
 
+#include "platform/usb/UvcRequestCodes.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -17,20 +19,6 @@
 #include <thread>
 
 namespace {
-
-// UVC 1.5 class-specific request codes.
-constexpr uint8_t kSetCur = 0x01;
-constexpr uint8_t kGetCur = 0x81;
-constexpr uint8_t kGetMin = 0x82;
-constexpr uint8_t kGetMax = 0x83;
-constexpr uint8_t kGetRes = 0x84;
-constexpr uint8_t kGetLen = 0x85;
-constexpr uint8_t kGetInfo = 0x86;
-constexpr uint8_t kGetDef = 0x87;
-
-// Class request to an interface, host to device and device to host.
-constexpr uint8_t kClassInterfaceOut = 0x21;
-constexpr uint8_t kClassInterfaceIn = 0xA1;
 
 // Camera terminal and processing unit selectors the camera itself acts on.
 namespace ct {
@@ -189,14 +177,14 @@ UsbError SimulatedCamera::State::answer(UsbDevRequest& request, std::vector<uint
 {
     const uint8_t unit = static_cast<uint8_t>(request.wIndex >> 8);
     const uint8_t selector = static_cast<uint8_t>(request.wValue >> 8);
-    const bool isSet = request.bRequest == kSetCur;
-    const bool isGet = request.bRequest >= kGetCur && request.bRequest <= kGetDef;
+    const bool isSet = request.bRequest == UvcRequest::setCurrent;
+    const bool isGet = request.bRequest >= UvcRequest::getCurrent && request.bRequest <= UvcRequest::getDefault;
 
     // Only SET_CUR and the seven GETs exist for a control on the video-control interface, each
     // in its own direction; wValue carries the selector in its high byte and zero below.
     if (!isSet && !isGet)
         return UsbError::Stall;
-    if (request.bmRequestType != (isSet ? kClassInterfaceOut : kClassInterfaceIn))
+    if (request.bmRequestType != (isSet ? UvcRequest::classInterfaceOut : UvcRequest::classInterfaceIn))
         return UsbError::Stall;
     if ((request.wIndex & 0xFF) != model.videoControlInterface || (request.wValue & 0xFF) != 0)
         return UsbError::Stall;
@@ -217,24 +205,24 @@ UsbError SimulatedCamera::State::answer(UsbDevRequest& request, std::vector<uint
 
     std::optional<int64_t> value;
     switch (request.bRequest) {
-    case kGetInfo: {
+    case UvcRequest::getInfo: {
         uint8_t info = control->info;
         if (isLocked(*control))
             info |= SimulatedControl::kInfoDisabledByAuto;
         data = {info};
         break;
     }
-    case kGetLen:
+    case UvcRequest::getLength:
         data = {control->length, 0};
         break;
-    case kGetCur:
+    case UvcRequest::getCurrent:
         if (control->info & SimulatedControl::kInfoGet)
             value = control->current;
         break;
-    case kGetMin: value = control->minimum; break;
-    case kGetMax: value = control->maximum; break;
-    case kGetRes: value = control->resolution; break;
-    case kGetDef: value = control->defaultValue; break;
+    case UvcRequest::getMinimum: value = control->minimum; break;
+    case UvcRequest::getMaximum: value = control->maximum; break;
+    case UvcRequest::getResolution: value = control->resolution; break;
+    case UvcRequest::getDefault: value = control->defaultValue; break;
     }
     if (data.empty()) {
         if (!value)
@@ -277,7 +265,7 @@ Expected<std::shared_ptr<SimulatedCamera>, QString> SimulatedCamera::fromJson(co
         if (c.shortAnswers)
             camera->d->faultRules.push_back({Fault::ShortAnswer, 0, c.unit, c.selector, milliseconds(0), -1});
         if (c.failsGetCur)
-            camera->d->stallRules.push_back({kGetCur, c.unit, c.selector, -1});
+            camera->d->stallRules.push_back({UvcRequest::getCurrent, c.unit, c.selector, -1});
     }
     SimulatedBus::instance().add(camera);
     return Result(std::move(camera));

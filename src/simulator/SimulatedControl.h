@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/usb/UvcRequestCodes.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -33,12 +35,12 @@ struct SimulatedControl {
         bool isSigned = false;
     };
 
-    // GET_INFO bits (UVC 1.5, 4.1.2).
-    static constexpr uint8_t kInfoGet = 0x01;
-    static constexpr uint8_t kInfoSet = 0x02;
-    static constexpr uint8_t kInfoDisabledByAuto = 0x04;
-    static constexpr uint8_t kInfoAutoUpdate = 0x08;
-    static constexpr uint8_t kInfoAsynchronous = 0x10;
+    // GET_INFO bits, by their names here.
+    static constexpr uint8_t kInfoGet = UvcRequest::infoSupportsGet;
+    static constexpr uint8_t kInfoSet = UvcRequest::infoSupportsSet;
+    static constexpr uint8_t kInfoDisabledByAuto = UvcRequest::infoDisabledByAutoMode;
+    static constexpr uint8_t kInfoAutoUpdate = UvcRequest::infoAutoUpdate;
+    static constexpr uint8_t kInfoAsynchronous = UvcRequest::infoAsynchronous;
 
     Kind kind = Kind::Integer;
     std::vector<Field> fields; // Fields only

@@ -1,19 +1,14 @@
 #include "platform/usb/ClassRequest.h"
 
 #include "platform/usb/UsbDevRequest.h"
-
-namespace {
-// bmRequestType: class request to an interface, in either direction (USB 2.0, 9.3.1).
-constexpr uint8_t kClassInterfaceIn = 0xA1;
-constexpr uint8_t kClassInterfaceOut = 0x21;
-} // namespace
+#include "platform/usb/UvcRequestCodes.h"
 
 UsbError ClassRequest::send(UsbInterface& interface) const
 {
     if (length == 0 || !data)
         return UsbError::InvalidParam;
     UsbDevRequest request{};
-    request.bmRequestType = deviceToHost ? kClassInterfaceIn : kClassInterfaceOut;
+    request.bmRequestType = deviceToHost ? UvcRequest::classInterfaceIn : UvcRequest::classInterfaceOut;
     request.bRequest = bRequest;
     request.wValue = static_cast<uint16_t>(selector << 8);
     request.wIndex = static_cast<uint16_t>((unit << 8) | interfaceNumber);

@@ -3,29 +3,13 @@
 #include "platform/v4l2/V4l2ControlEnumerator.h"
 #include "platform/v4l2/V4l2ControlEvents.h"
 
+#include "platform/usb/UvcRequestCodes.h"
+
 #include <array>
 #include <cerrno>
 #include <optional>
 
 namespace {
-// Request codes and bmRequestType values of UVC 1.5, A.8 and 4.2.1.
-constexpr uint8_t kClassInterfaceIn = 0xA1;
-constexpr uint8_t kClassInterfaceOut = 0x21;
-constexpr uint8_t kSetCur = 0x01;
-constexpr uint8_t kGetCur = 0x81;
-constexpr uint8_t kGetMin = 0x82;
-constexpr uint8_t kGetMax = 0x83;
-constexpr uint8_t kGetRes = 0x84;
-constexpr uint8_t kGetLen = 0x85;
-constexpr uint8_t kGetInfo = 0x86;
-constexpr uint8_t kGetDef = 0x87;
-
-// GET_INFO bits (UVC 1.5, 4.1.2, Table 4-3).
-constexpr uint8_t kInfoGet = 0x01;
-constexpr uint8_t kInfoSet = 0x02;
-constexpr uint8_t kInfoDisabledByAutoMode = 0x04;
-constexpr uint8_t kInfoAutoUpdate = 0x08;
-
 // V4L2 auto-exposure menu index -> UVC auto-exposure mode bit (UVC 1.5, 4.2.2.1.2): the V4L2
 // menu lists auto, manual, shutter priority, aperture priority.
 constexpr std::array<uint8_t, 4> kExposureModeBits{0x02, 0x01, 0x04, 0x08};
@@ -113,9 +97,10 @@ UsbError V4l2Interface::errorFromErrno(int error)
 UsbError V4l2Interface::controlRequest(UsbDevRequest& request)
 {
     request.wLenDone = 0;
-    const bool isGet = request.bmRequestType == kClassInterfaceIn && request.bRequest >= kGetCur
-        && request.bRequest <= kGetDef;
-    const bool isSet = request.bmRequestType == kClassInterfaceOut && request.bRequest == kSetCur;
+    const bool isGet = request.bmRequestType == UvcRequest::classInterfaceIn
+        && request.bRequest >= UvcRequest::getCurrent && request.bRequest <= UvcRequest::getDefault;
+    const bool isSet =
+        request.bmRequestType == UvcRequest::classInterfaceOut && request.bRequest == UvcRequest::setCurrent;
     if (!isGet && !isSet)
         return UsbError::Stall;
     if ((request.wIndex & 0xFF) != m_interfaceNumber)
@@ -219,43 +204,43 @@ UsbError V4l2Interface::get(const V4l2ControlMapping& mapping, uint8_t bRequest,
     };
 
     switch (bRequest) {
-    case kGetInfo: {
+    case UvcRequest::getInfo: {
         const uint32_t flags = first.flags | second.flags;
         uint8_t info = 0;
         if (!(flags & V4L2_CTRL_FLAG_WRITE_ONLY))
-            info |= kInfoGet;
+            info |= UvcRequest::infoSupportsGet;
         if (!(flags & V4L2_CTRL_FLAG_READ_ONLY))
-            info |= kInfoSet;
+            info |= UvcRequest::infoSupportsSet;
         if (flags & V4L2_CTRL_FLAG_INACTIVE)
-            info |= kInfoDisabledByAutoMode;
+            info |= UvcRequest::infoDisabledByAutoMode;
         if (flags & V4L2_CTRL_FLAG_VOLATILE)
-            info |= kInfoAutoUpdate;
+            info |= UvcRequest::infoAutoUpdate;
         payload[0] = info;
         payloadLength = 1;
         break;
     }
-    case kGetLen:
+    case UvcRequest::getLength:
         putLittleEndian(payload, 2, mapping.wireLength);
         payloadLength = 2;
         break;
-    case kGetMin:
-    case kGetMax:
+    case UvcRequest::getMinimum:
+    case UvcRequest::getMaximum:
         // The auto-exposure mode has no range, only the bitmap of supported modes (GET_RES).
         if (exposureMode)
             return UsbError::Stall;
-        answer(bRequest == kGetMin ? first.minimum : first.maximum,
-               bRequest == kGetMin ? second.minimum : second.maximum);
+        answer(bRequest == UvcRequest::getMinimum ? first.minimum : first.maximum,
+               bRequest == UvcRequest::getMinimum ? second.minimum : second.maximum);
         break;
-    case kGetRes:
+    case UvcRequest::getResolution:
         if (exposureMode)
             payload[0] = offeredExposureModes(first);
         else
             answer(int64_t(first.step), int64_t(second.step));
         break;
-    case kGetDef:
+    case UvcRequest::getDefault:
         answer(first.default_value, second.default_value);
         break;
-    case kGetCur: {
+    case UvcRequest::getCurrent: {
         V4l2ControlValue values[2] = {{mapping.controlId, 0}, {mapping.secondControlId, 0}};
         const std::size_t count = mapping.secondControlId ? 2 : 1;
         if (const auto error = errorFromErrno(m_ioctl->getControls(std::span(values, count))); error != UsbError::Ok)
