@@ -60,19 +60,30 @@ void BM_ProbeWholeCatalogue(benchmark::State& state)
                                         static_cast<uint8_t>(camera->videoControlInterface()),
                                         UvcWireLayout{size, 0, size * 8, false, -1, 0}, true);
     };
-    camera->clearLog();
-    for (auto _ : state) {
-        UVCDevice device(interface, camera->processingUnitID(), camera->cameraTerminalID(),
-                         camera->videoControlInterface());
+    const auto probeAll = [&](UVCDevice& device) {
         device.probeMoreControls();
         device.moreControls->append({extension(1, 1), extension(2, 2)});
-        // The further set repeats the eight controls of the fixed set it wraps.
+    };
+    // The controls one probe finds, counted once before the measured loop (the simulated camera
+    // answers every probe alike): the counting is not the probe's work. The further set repeats
+    // the eight controls of the fixed set it wraps.
+    {
+        UVCDevice device(interface, camera->processingUnitID(), camera->cameraTerminalID(),
+                         camera->videoControlInterface());
+        probeAll(device);
         int wrapped = 0;
         for (const auto& control : device.moreControls->controls()) {
             const auto* row = StandardControlCatalog::find(control->name());
             wrapped += row && row->source == StandardControlCatalog::Source::fixedSet;
         }
         controls = kFixedSetControls + static_cast<double>(device.moreControls->controls().size() - wrapped);
+    }
+    camera->clearLog();
+    for (auto _ : state) {
+        UVCDevice device(interface, camera->processingUnitID(), camera->cameraTerminalID(),
+                         camera->videoControlInterface());
+        probeAll(device);
+        benchmark::DoNotOptimize(device.moreControls->controls().size());
         transfers += countAndClearLog(state, *camera);
     }
     perControl(state, controls, transfers);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 Expected<std::unique_ptr<UVCDevice>, UVCError> UVCDevice::create(const PlatformCaptureDevice& device)
 {
@@ -48,10 +49,9 @@ namespace {
 std::shared_ptr<CameraControl> fromFixedSet(const StandardControlCatalog::Row& row, const UVCControl& probed,
                                             const std::shared_ptr<UsbInterface>& interface)
 {
-    ControlInfo info = StandardControlCatalog::info(row);
     // The fixed set offers a number only with a range of more than one value; a switch or a menu
     // (the exposure priority, which cameras answer without a range) needs only GET_INFO.
-    const bool capable = info.type == ControlType::integer ? probed.isCapable : probed.infoBits != 0;
+    const bool capable = row.type == ControlType::integer ? probed.isCapable : probed.infoBits != 0;
     if (!capable || probed.uvcUnit < 0 || probed.uvcUnit > 0xFF || probed.uvcInterface < 0
         || probed.uvcInterface > 0xFF)
         return nullptr;
@@ -59,6 +59,8 @@ std::shared_ptr<CameraControl> fromFixedSet(const StandardControlCatalog::Row& r
     // As for every further control: one the camera does not let us read stays hidden.
     if (infoFlags & writeOnly)
         return nullptr;
+    // Described only now that the camera has it.
+    ControlInfo info = StandardControlCatalog::info(row);
     info.flags |= infoFlags;
     bool known = probed.hasKnownValue;
     int64_t value = 0;
@@ -87,6 +89,23 @@ std::shared_ptr<CameraControl> fromFixedSet(const StandardControlCatalog::Row& r
     return control;
 }
 
+// The fixed set's entry for each catalogue row the further set takes from it (null for the
+// others), by index into the catalogue: both are constant tables, matched by name once.
+const std::vector<const UVCDeviceProperties::Row*>& fixedSetEntries()
+{
+    static const std::vector<const UVCDeviceProperties::Row*> entries = [] {
+        std::vector<const UVCDeviceProperties::Row*> matched;
+        for (const auto& row : StandardControlCatalog::rows()) {
+            const auto fixed = std::find_if(uvcControlTable.begin(), uvcControlTable.end(),
+                                            [&](const auto& entry) { return std::strcmp(entry.name, row.name) == 0; });
+            const bool wrapped = row.source == StandardControlCatalog::Source::fixedSet;
+            matched.push_back(wrapped && fixed != uvcControlTable.end() ? &*fixed : nullptr);
+        }
+        return matched;
+    }();
+    return entries;
+}
+
 } // namespace
 
 void UVCDevice::probeMoreControls()
@@ -105,14 +124,15 @@ void UVCDevice::probeMoreControls()
     // Two fields of one control (pan and tilt, blue and red) follow each other in the catalogue:
     // when the camera has not got the first, it has not got the second, and is not asked again.
     const StandardControlCatalog::Row* absent = nullptr;
-    for (const auto& row : StandardControlCatalog::rows()) {
+    const auto rows = StandardControlCatalog::rows();
+    const auto& fixedEntries = fixedSetEntries();
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const auto& row = rows[index];
         using Source = StandardControlCatalog::Source;
         if (row.source == Source::setting)
             continue;
         if (row.source == Source::fixedSet) {
-            const auto fixed = std::find_if(uvcControlTable.begin(), uvcControlTable.end(),
-                                            [&](const auto& entry) { return std::strcmp(entry.name, row.name) == 0; });
-            if (fixed != uvcControlTable.end())
+            if (const auto* fixed = fixedEntries[index])
                 found.push_back(fromFixedSet(row, *properties.control(*fixed), interface));
             continue;
         }
@@ -123,10 +143,15 @@ void UVCDevice::probeMoreControls()
             continue;
         if (absent && absent->unit == row.unit && absent->selector == row.selector && absent->type == row.type)
             continue;
-        auto control = UvcRequestControl::probe(StandardControlCatalog::info(row), interface, static_cast<uint8_t>(unit),
-                                                row.selector, static_cast<uint8_t>(interfaceID), row.layout, false);
-        absent = control ? nullptr : &row;
-        found.push_back(std::move(control));
+        // The texts of a control are built only once the camera has answered for it.
+        const auto answers = UvcRequestControl::ask(*interface, static_cast<uint8_t>(unit), row.selector,
+                                                    static_cast<uint8_t>(interfaceID), row.layout, row.type, false);
+        absent = answers ? nullptr : &row;
+        if (answers) {
+            found.push_back(UvcRequestControl::describe(StandardControlCatalog::info(row), *answers, interface,
+                                                        static_cast<uint8_t>(unit), row.selector,
+                                                        static_cast<uint8_t>(interfaceID), row.layout));
+        }
     }
     // The standard controls come first in the window, whichever step ran first.
     ControlSet ordered(std::move(found));

@@ -86,13 +86,20 @@ ExtensionUnitCatalogue::probe(const std::shared_ptr<UsbInterface>& interface, ui
             continue;
         for (const ExtensionControlDescription& description : file.controls) {
             QString why;
-            auto control = UvcRequestControl::probe(description.info(file.baseName, file.displayName), interface,
-                                                    *unit, description.selector, interfaceNumber, description.layout,
-                                                    true, &why);
-            if (control)
-                found.push_back(std::move(control));
-            else if (skipped)
+            // The control's texts are built only once the camera has answered for it.
+            const auto answers = interface ? UvcRequestControl::ask(*interface, *unit, description.selector,
+                                                                    interfaceNumber, description.layout,
+                                                                    description.type, true, skipped ? &why : nullptr)
+                                           : std::nullopt;
+            if (answers) {
+                found.push_back(UvcRequestControl::describe(description.info(file.baseName, file.displayName),
+                                                            *answers, interface, *unit, description.selector,
+                                                            interfaceNumber, description.layout));
+            } else if (skipped) {
+                if (!interface)
+                    why = QStringLiteral("no interface");
                 *skipped << QStringLiteral("%1/%2: %3").arg(file.baseName, description.name, why);
+            }
         }
     }
     return found;

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
+#include <span>
 
 // Where a control's value sits in the control's bytes on the wire (little-endian, UVC 1.5,
 // 2.4.4): the whole control may be wider than the value, as in most extension-unit controls,
@@ -48,6 +49,28 @@ public:
                                                     uint8_t unit, uint8_t selector, uint8_t interfaceNumber,
                                                     UvcWireLayout layout, bool askLength, QString* why = nullptr);
 
+    // The probe in its two steps, for a caller whose description costs more than the requests (a
+    // catalogue that would build the texts of every control a camera lacks): ask() sends the
+    // probe's requests up to the default, knowing only the control's type; describe() then makes
+    // the control from the description and the answers and reads its value (GET_CUR), as probe()
+    // does. `why` is written only when the control is absent.
+    struct Answers {
+        uint32_t infoFlags = 0;
+        bool hasRange = false;
+        int64_t minimum = 0;
+        int64_t maximum = 0;
+        int64_t step = 0; // 0: the camera gave none
+        bool hasDefault = false;
+        int64_t defaultValue = 0;
+    };
+    static std::optional<Answers> ask(UsbInterface& interface, uint8_t unit, uint8_t selector, uint8_t interfaceNumber,
+                                      const UvcWireLayout& layout, ControlType type, bool askLength,
+                                      QString* why = nullptr);
+    static std::shared_ptr<UvcRequestControl> describe(ControlInfo info, const Answers& answers,
+                                                       std::shared_ptr<UsbInterface> interface, uint8_t unit,
+                                                       uint8_t selector, uint8_t interfaceNumber,
+                                                       const UvcWireLayout& layout);
+
     const uint8_t unit;
     const uint8_t selector;
     const uint8_t interfaceNumber;
@@ -55,8 +78,9 @@ public:
 
     // The value field of `bytes` (sign-extended for a signed layout) and the bytes with `value`
     // put into the field, the other bits kept.
-    static int64_t fieldValue(const std::vector<uint8_t>& bytes, int bitOffset, int bitWidth, bool isSigned);
-    static void putField(std::vector<uint8_t>& bytes, int bitOffset, int bitWidth, int64_t value);
+    // Bits beyond the end of `bytes` read as zero and are not written.
+    static int64_t fieldValue(std::span<const uint8_t> bytes, int bitOffset, int bitWidth, bool isSigned);
+    static void putField(std::span<uint8_t> bytes, int bitOffset, int bitWidth, int64_t value);
     // The ControlFlag bits a GET_INFO answer means (UVC 1.5, 4.1.2): no SET is read-only, no GET
     // write-only, "disabled by automatic mode" inactive, auto-update volatile.
     static uint32_t flagsFromInfo(uint8_t info);
@@ -68,8 +92,8 @@ protected:
     UsbError writeValue(int64_t& value) override;
 
 private:
-    UsbError get(uint8_t bRequest, std::vector<uint8_t>& bytes);
-    UsbError set(std::vector<uint8_t>& bytes);
+    UsbError get(uint8_t bRequest, std::span<uint8_t> bytes);
+    UsbError set(std::span<uint8_t> bytes);
 
     std::shared_ptr<UsbInterface> m_interface;
 };
