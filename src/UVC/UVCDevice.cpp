@@ -121,6 +121,7 @@ void UVCDevice::probeMoreControls()
         return;
     }
     std::vector<std::shared_ptr<CameraControl>> found;
+    found.reserve(StandardControlCatalog::rows().size());
     // Two fields of one control (pan and tilt, blue and red) follow each other in the catalogue:
     // when the camera has not got the first, it has not got the second, and is not asked again.
     const StandardControlCatalog::Row* absent = nullptr;

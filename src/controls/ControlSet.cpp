@@ -5,6 +5,7 @@
 
 ControlSet::ControlSet(std::vector<std::shared_ptr<CameraControl>> controls)
 {
+    m_controls.reserve(controls.size());
     append(controls);
 }
 

@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <utility>
 
 namespace StandardControlCatalog {
 namespace {
@@ -135,6 +139,60 @@ constexpr Row kRows[] = {
 
 #undef LABEL
 
+// The rows' texts once more in UTF-16, made by the compiler, so that a probe describes each control
+// it keeps with strings that refer to them instead of converting and allocating three texts per
+// control (the texts are ASCII). Menu entries, a few per menu, are still converted.
+template <std::size_t N>
+struct WideText {
+    char16_t text[N + 1] = {};
+};
+
+constexpr std::size_t textLength(const char* text)
+{
+    std::size_t length = 0;
+    while (text[length])
+        ++length;
+    return length;
+}
+
+template <std::size_t N>
+constexpr WideText<N> widen(const char* text)
+{
+    WideText<N> wide;
+    for (std::size_t i = 0; i < N; ++i)
+        wide.text[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    return wide;
+}
+
+template <std::size_t I>
+inline constexpr auto kWideName = widen<textLength(kRows[I].name)>(kRows[I].name);
+template <std::size_t I>
+inline constexpr auto kWideLabel = widen<textLength(kRows[I].label)>(kRows[I].label);
+template <std::size_t I>
+inline constexpr auto kWideLockedBy = widen<textLength(kRows[I].lockedBy)>(kRows[I].lockedBy);
+
+struct WideRow {
+    QStringView name;
+    QStringView label;
+    QStringView lockedBy;
+};
+
+template <std::size_t... I>
+constexpr std::array<WideRow, sizeof...(I)> wideRows(std::index_sequence<I...>)
+{
+    return {{WideRow{QStringView(kWideName<I>.text, qsizetype(textLength(kRows[I].name))),
+                     QStringView(kWideLabel<I>.text, qsizetype(textLength(kRows[I].label))),
+                     QStringView(kWideLockedBy<I>.text, qsizetype(textLength(kRows[I].lockedBy)))}...}};
+}
+
+constexpr auto kWideRows = wideRows(std::make_index_sequence<std::size(kRows)>{});
+
+// A QString over text that lives as long as the program, without a copy.
+QString staticText(QStringView text)
+{
+    return QString::fromRawData(text.data(), text.size());
+}
+
 } // namespace
 
 std::span<const Row> rows()
@@ -159,8 +217,18 @@ QString group(Unit unit)
 ControlInfo info(const Row& row)
 {
     ControlInfo info;
-    info.name = QString::fromLatin1(row.name);
-    info.label = QString::fromLatin1(row.label);
+    const bool inTable = std::less_equal<>()(std::begin(kRows), &row) && std::less<>()(&row, std::end(kRows));
+    if (inTable) {
+        const auto index = static_cast<std::size_t>(&row - std::begin(kRows));
+        info.name = staticText(kWideRows[index].name);
+        info.label = staticText(kWideRows[index].label);
+        info.lockedBy = staticText(kWideRows[index].lockedBy);
+    } else {
+        // A row made elsewhere (not one of the table's).
+        info.name = QString::fromLatin1(row.name);
+        info.label = QString::fromLatin1(row.label);
+        info.lockedBy = QString::fromLatin1(row.lockedBy);
+    }
     info.group = group(row.unit);
     info.type = row.type;
     info.minimum = row.minimum;
@@ -168,7 +236,6 @@ ControlInfo info(const Row& row)
     for (const MenuEntry& entry : row.menu)
         info.menu.push_back({entry.value, QString::fromLatin1(entry.name)});
     info.flags = row.flags;
-    info.lockedBy = QString::fromLatin1(row.lockedBy);
     return info;
 }
 

@@ -227,6 +227,10 @@ TEST(StandardControlCatalog, RowsAreConsistent)
         const ControlInfo info = StandardControlCatalog::info(row);
         EXPECT_EQ(info.group, row.unit == Unit::cameraTerminal ? QStringLiteral("camera") : QStringLiteral("image"));
         EXPECT_FALSE(info.label.isEmpty());
+        // The description's texts are the row's own.
+        EXPECT_EQ(info.name, QLatin1String(row.name));
+        EXPECT_EQ(info.label, QLatin1String(row.label));
+        EXPECT_EQ(info.lockedBy, QLatin1String(row.lockedBy));
         if (!info.lockedBy.isEmpty())
             EXPECT_TRUE(StandardControlCatalog::find(info.lockedBy)) << "lockedBy names a catalogue control";
         if (info.type == ControlType::menu) {
