@@ -4,7 +4,10 @@
 #include <QVideoFrame>
 #include <QWidget>
 
+#include <memory>
+
 class QVideoSink;
+class X11FrameUploader;
 
 // Paints the latest frame of a video sink, keeping the picture's aspect ratio and fitting it
 // inside the widget; the rest is black. A plain widget rather than QVideoWidget: it draws
@@ -13,6 +16,7 @@ class PreviewWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewWidget(QVideoSink* sink, QWidget* parent = nullptr);
+    ~PreviewWidget() override;
 
     QSize sizeHint() const override { return {400, 225}; }
 
@@ -31,9 +35,12 @@ protected:
 private:
     void takeFrame(const QVideoFrame& frame);
     bool paintRgbFrame(QPainter& painter, const QRect& target);
+    bool putOnDisplay(const QRect& picture);
 
     QPointer<QVideoSink> m_sink;
     QVideoFrame m_frame;
     QRect m_paintedPicture; // where the last paint put the picture (the rest is black)
     qint64 m_framesPainted = 0;
+    std::unique_ptr<X11FrameUploader> m_uploader;
+    bool m_uploaderTried = false;
 };
