@@ -12,6 +12,7 @@
 
 PreviewWidget::PreviewWidget(QVideoSink* sink, QWidget* parent) : QWidget(parent), m_sink(sink)
 {
+    setObjectName(QStringLiteral("previewPicture"));
     // Every pixel is painted below; Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_sink) {
@@ -58,7 +59,7 @@ bool PreviewWidget::putOnDisplay(const QRect& picture)
     QWidget* top = window();
     QWindow* handle = top->windowHandle();
     const qreal ratio = devicePixelRatio();
-    if (!handle || !handle->isExposed() || ratio != std::floor(ratio) || !m_frame.isValid()
+    if (!m_putOnDisplay || !handle || !handle->isExposed() || ratio != std::floor(ratio) || !m_frame.isValid()
         || m_frame.pixelFormat() != QVideoFrameFormat::Format_BGRX8888 || QSizeF(m_frame.size()) != QSizeF(picture.size()) * ratio
         || !(QRegion(picture) - visibleRegion()).isEmpty())
         return false;
@@ -76,8 +77,10 @@ bool PreviewWidget::putOnDisplay(const QRect& picture)
     const QPoint topLeft = mapTo(top, picture.topLeft()) * int(ratio);
     const bool put = m_uploader->put(m_frame.bits(0), m_frame.bytesPerLine(0), m_frame.size(), topLeft);
     m_frame.unmap();
-    if (put)
+    if (put) {
         ++m_framesPainted;
+        ++m_framesPutOnDisplay;
+    }
     return put;
 }
 

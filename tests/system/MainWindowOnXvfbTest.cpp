@@ -98,4 +98,61 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     EXPECT_EQ(app.process.exitCode(), 0);
 }
 
+// Which of red, green and blue are lit: a bar's colour whatever its exact level, and a picture
+// whose red and blue changed places shows its yellow bar as cyan.
+QString lit(const QColor& c)
+{
+    return QString::fromLatin1(c.red() > 100 ? "r" : "-") + QLatin1String(c.green() > 100 ? "g" : "-")
+           + QLatin1String(c.blue() > 100 ? "b" : "-");
+}
+
+// On X11 the preview puts a frame already at its picture's size straight into the window; what
+// the X server shows is then those frames alone, so the screen itself is checked: the colour
+// bars in their order and place, between the black bars of a 4:3 picture in the 16:9 preview.
+TEST(MainWindowOnXvfbTest, FramesPutStraightIntoTheWindowShowTheirColoursInPlace)
+{
+    VirtualDisplay display;
+    QTemporaryDir temporary;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    CorvaneProcess app(env);
+    const QString model = QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json");
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
+    ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
+    ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
+    ASSERT_EQ(app.command(QStringLiteral("stream videotestsrc is-live=true pattern=smpte ! "
+                                         "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1")),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(app.waitForFrames(15)) << app.standardError().toStdString();
+
+    auto putFrames = [&] {
+        const QStringList parts = app.command(QStringLiteral("direct")).split(u' ');
+        return parts.size() == 2 && parts[0] == QLatin1String("ok") ? parts[1].toLongLong() : -1;
+    };
+    const qint64 before = putFrames();
+    ASSERT_TRUE(app.waitForFrames(10));
+    EXPECT_GE(putFrames(), before + 9) << "the frames after the first are put into the window, not painted";
+
+    const QRect preview = app.geometry(QStringLiteral("previewPicture"));
+    ASSERT_EQ(preview.size(), QSize(400, 225));
+    const QImage screen = display.screenshot(temporary.filePath(QStringLiteral("screen.png")));
+    ASSERT_FALSE(screen.isNull());
+    const QImage shown = screen.copy(preview);
+    // 640x480 fitted into 400x225: 300x225 at x = 50; seven bars of 300/7 pixels in the top two thirds.
+    EXPECT_EQ(lit(shown.pixelColor(20, 112)), QStringLiteral("---")) << "left bar";
+    EXPECT_EQ(lit(shown.pixelColor(380, 112)), QStringLiteral("---")) << "right bar";
+    const QString bars[] = {QStringLiteral("rgb"), QStringLiteral("rg-"), QStringLiteral("-gb"), QStringLiteral("-g-"),
+                            QStringLiteral("r-b"), QStringLiteral("r--"), QStringLiteral("--b")};
+    for (int i = 0; i < 7; ++i) {
+        const int x = 50 + (2 * i + 1) * 300 / 14;
+        EXPECT_EQ(lit(shown.pixelColor(x, 60)), bars[i]) << "bar " << i << " at x " << x;
+    }
+
+    EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(app.hasEnded());
+}
+
 } // namespace
