@@ -50,6 +50,18 @@ std::ostream& operator<<(std::ostream& os, const PictureStats& s)
               << s.placeholderShare << ", colours " << s.distinctColours;
 }
 
+// Corvane's environment on `display`, through X11 only.
+QProcessEnvironment onDisplay(const VirtualDisplay& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Raster painting: software GL on a virtual display would cost several times the CPU.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnessSlider)
 {
     VirtualDisplay display;
@@ -59,15 +71,8 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     if (!keep.isEmpty())
         QDir().mkpath(keep);
     const QDir shots(keep.isEmpty() ? temporary.path() : keep);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Raster painting: software GL on a virtual display would cost several times the CPU.
-    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    CorvaneProcess app(env);
-    const QString model = QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json");
-    ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
+    CorvaneProcess app(onDisplay(display));
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json")}));
 
     ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
     // The only camera is chosen at start: its picture comes without the user picking it.
@@ -113,14 +118,8 @@ TEST(MainWindowOnXvfbTest, FramesPutStraightIntoTheWindowShowTheirColoursInPlace
 {
     VirtualDisplay display;
     QTemporaryDir temporary;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    CorvaneProcess app(env);
-    const QString model = QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json");
-    ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
+    CorvaneProcess app(onDisplay(display));
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json")}));
     ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
     ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
     ASSERT_EQ(app.command(QStringLiteral("stream videotestsrc is-live=true pattern=smpte ! "
