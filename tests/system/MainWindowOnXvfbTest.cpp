@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -105,10 +106,9 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
 
 // Which of red, green and blue are lit: a bar's colour whatever its exact level, and a picture
 // whose red and blue changed places shows its yellow bar as cyan.
-QString lit(const QColor& c)
+std::string lit(const QColor& c)
 {
-    return QString::fromLatin1(c.red() > 100 ? "r" : "-") + QLatin1String(c.green() > 100 ? "g" : "-")
-           + QLatin1String(c.blue() > 100 ? "b" : "-");
+    return std::string(c.red() > 100 ? "r" : "-") + (c.green() > 100 ? "g" : "-") + (c.blue() > 100 ? "b" : "-");
 }
 
 // On X11 the preview puts a frame already at its picture's size straight into the window; what
@@ -141,10 +141,9 @@ TEST(MainWindowOnXvfbTest, FramesPutStraightIntoTheWindowShowTheirColoursInPlace
     ASSERT_FALSE(screen.isNull());
     const QImage shown = screen.copy(preview);
     // 640x480 fitted into 400x225: 300x225 at x = 50; seven bars of 300/7 pixels in the top two thirds.
-    EXPECT_EQ(lit(shown.pixelColor(20, 112)), QStringLiteral("---")) << "left bar";
-    EXPECT_EQ(lit(shown.pixelColor(380, 112)), QStringLiteral("---")) << "right bar";
-    const QString bars[] = {QStringLiteral("rgb"), QStringLiteral("rg-"), QStringLiteral("-gb"), QStringLiteral("-g-"),
-                            QStringLiteral("r-b"), QStringLiteral("r--"), QStringLiteral("--b")};
+    EXPECT_EQ(lit(shown.pixelColor(20, 112)), "---") << "left bar";
+    EXPECT_EQ(lit(shown.pixelColor(380, 112)), "---") << "right bar";
+    const char* const bars[] = {"rgb", "rg-", "-gb", "-g-", "r-b", "r--", "--b"};
     for (int i = 0; i < 7; ++i) {
         const int x = 50 + (2 * i + 1) * 300 / 14;
         EXPECT_EQ(lit(shown.pixelColor(x, 60)), bars[i]) << "bar " << i << " at x " << x;
