@@ -101,13 +101,18 @@ bool X11FrameUploader::ensureSegment(size_t bytes)
 {
     if (m_memory && bytes <= m_bytes)
         return true;
+    if (m_noSegment)
+        return false;
     releaseSegment();
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0)
+    if (id < 0) {
+        m_noSegment = true;
         return false;
+    }
     void* memory = shmat(id, nullptr, 0);
     if (memory == reinterpret_cast<void*>(-1)) {
         shmctl(id, IPC_RMID, nullptr);
+        m_noSegment = true;
         return false;
     }
     const xcb_shm_seg_t segment = xcb_generate_id(m_connection);
@@ -119,6 +124,7 @@ bool X11FrameUploader::ensureSegment(size_t bytes)
         // A server on another machine cannot reach this machine's memory.
         std::free(error);
         shmdt(memory);
+        m_noSegment = true;
         return false;
     }
     m_segment = segment;

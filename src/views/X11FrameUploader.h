@@ -52,4 +52,5 @@ private:
     size_t m_bytes = 0;
     unsigned m_pendingSequence = 0; // the round trip asked for after the last upload
     bool m_pending = false;
+    bool m_noSegment = false; // the server could not take one: it is not asked again each frame
 };
