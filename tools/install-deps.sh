@@ -23,6 +23,8 @@ packages=(
   libpipewire-0.3-dev gstreamer1.0-pipewire pipewire wireplumber
   # the preview CPU measurement's reference pipeline (gst-launch-1.0, ximagesink)
   gstreamer1.0-tools gstreamer1.0-x
+  # the preview's frames put into its X window through shared memory
+  libxcb1-dev libxcb-shm0-dev
   # USB and kernel interfaces
   libusb-1.0-0-dev linux-libc-dev
   # tests and benchmarks

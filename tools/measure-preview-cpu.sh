@@ -14,6 +14,8 @@
 #     preview, done by the bare pipeline, so the ratio shows what the preview adds per frame
 #     (the hand-over to the window's thread, the widget's painting, the upload to the display).
 #     Where GStreamer has no videoconvertscale (before 1.22), videoconvert and videoscale.
+# On X11 the preview puts its frames straight into the window; with CORVANE_MEASURE_PAINTED=1
+# each case is measured once more with the widget painting every frame, as on other platforms.
 # With CORVANE_MEASURE_PIPEWIRE=TARGET, each round measures one case more: both sides take their
 # frames from the PipeWire node TARGET (pipewiresrc target-object=TARGET; its producer, another
 # program, is measured on neither side), as the preview does where PipeWire serves the camera.
@@ -71,7 +73,7 @@ source_of() { # source_of FORMAT WIDTH HEIGHT
 # to be decoded), side by side on the same display over the same seconds, so both see the same
 # machine: a shared or throttled CPU slows both alike. Prints "corvane-cpu pipeline-cpu fps".
 measure_case() {
-  local source=$1 format=$2 chain
+  local source=$1 format=$2 painted=${3:-} chain
   rm -f "$work/in" "$work/out"
   mkfifo "$work/in" "$work/out"
   QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=${QT_XCB_GL_INTEGRATION:-none} \
@@ -82,6 +84,7 @@ measure_case() {
   ask() { echo "$1" >&4; read -r -t 30 answer <&5; echo "$answer"; }
   until [ "$(ask exposed)" = "ok 1" ]; do sleep 0.2; done
   ask "select 0" >/dev/null
+  [ -z "$painted" ] || ask "direct off" >/dev/null
   local streaming
   streaming=$(ask "stream $source")
   [ "$streaming" = ok ] || { echo "measure: Corvane's preview did not take the source: $streaming" >&2; cat "$work/err" >&2; exit 1; }
@@ -124,6 +127,12 @@ for round in $(seq 1 "$rounds"); do
       r=$(ratio "$app_cpu" "$ref_cpu")
       ratios[$format-$size]+="$r "
       printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s\n' "$round" "$format" "$size" "$app_cpu" "$ref_cpu" "$r" "$fps"
+      if [ -n "${CORVANE_MEASURE_PAINTED:-}" ]; then
+        read -r app_cpu ref_cpu fps < <(measure_case "$source" "$format" painted)
+        r=$(ratio "$app_cpu" "$ref_cpu")
+        ratios[$format-$size-painted]+="$r "
+        printf '%-5s %-6s %-9s | %8s %8s | %6s | %5s  (painted)\n' "$round" "$format" "$size" "$app_cpu" "$ref_cpu" "$r" "$fps"
+      fi
     done
   done
   if [ -n "${CORVANE_MEASURE_PIPEWIRE:-}" ]; then
@@ -134,7 +143,9 @@ for round in $(seq 1 "$rounds"); do
   fi
 done
 echo "median ratio of the rounds:"
-for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720 ${CORVANE_MEASURE_PIPEWIRE:+pipewire}; do
+painted_keys=
+[ -z "${CORVANE_MEASURE_PAINTED:-}" ] || painted_keys="yuyv-640x480-painted mjpeg-640x480-painted yuyv-1280x720-painted mjpeg-1280x720-painted"
+for key in yuyv-640x480 mjpeg-640x480 yuyv-1280x720 mjpeg-1280x720 ${CORVANE_MEASURE_PIPEWIRE:+pipewire} $painted_keys; do
   # shellcheck disable=SC2086 # one ratio a word
   printf '  %-15s %s\n' "$key" "$(printf '%s\n' ${ratios[$key]} | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
 done

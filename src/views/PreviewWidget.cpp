@@ -1,14 +1,18 @@
 #include "views/PreviewWidget.h"
 
+#include "views/X11FrameUploader.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
+#include <QWindow>
 
 #include <cmath>
 
 PreviewWidget::PreviewWidget(QVideoSink* sink, QWidget* parent) : QWidget(parent), m_sink(sink)
 {
+    setObjectName(QStringLiteral("previewPicture"));
     // Every pixel is painted below; Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_sink) {
@@ -16,6 +20,8 @@ PreviewWidget::PreviewWidget(QVideoSink* sink, QWidget* parent) : QWidget(parent
         m_frame = m_sink->videoFrame();
     }
 }
+
+PreviewWidget::~PreviewWidget() = default;
 
 QRect PreviewWidget::pictureRect(const QSize& frameSize, const QRect& bounds)
 {
@@ -36,10 +42,46 @@ void PreviewWidget::takeFrame(const QVideoFrame& frame)
     // Only the picture changes from one frame to the next: the black bars beside it stay as
     // they were painted, and neither they nor their upload to the display are done again.
     const QRect picture = m_frame.isValid() ? pictureRect(m_frame.size(), rect(), devicePixelRatio()) : QRect();
-    if (!picture.isEmpty() && picture == m_paintedPicture)
+    if (!picture.isEmpty() && picture == m_paintedPicture) {
+        if (putOnDisplay(picture))
+            return;
         repaint(picture);
-    else
+    } else {
         repaint();
+    }
+}
+
+bool PreviewWidget::putOnDisplay(const QRect& picture)
+{
+    // On X11 a frame already at the picture's size in device pixels goes straight into the
+    // window (see X11FrameUploader): the bars, a changed place and every other case are painted.
+    // Only while the whole picture is this widget's to show: nothing of the window lies over it.
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    const qreal ratio = devicePixelRatio();
+    if (!m_putOnDisplay || !handle || !handle->isExposed() || ratio != std::floor(ratio) || !m_frame.isValid()
+        || m_frame.pixelFormat() != QVideoFrameFormat::Format_BGRX8888 || QSizeF(m_frame.size()) != QSizeF(picture.size()) * ratio
+        || !(QRegion(picture) - visibleRegion()).isEmpty())
+        return false;
+    if (m_uploader && m_uploader->window() != top->winId()) {
+        // The window was made again.
+        m_uploader.reset();
+        m_uploaderTried = false;
+    }
+    if (!m_uploaderTried) {
+        m_uploaderTried = true;
+        m_uploader = X11FrameUploader::create(this);
+    }
+    if (!m_uploader || !m_frame.map(QVideoFrame::ReadOnly))
+        return false;
+    const QPoint topLeft = mapTo(top, picture.topLeft()) * int(ratio);
+    const bool put = m_uploader->put(m_frame.bits(0), m_frame.bytesPerLine(0), m_frame.size(), topLeft);
+    m_frame.unmap();
+    if (put) {
+        ++m_framesPainted;
+        ++m_framesPutOnDisplay;
+    }
+    return put;
 }
 
 bool PreviewWidget::paintRgbFrame(QPainter& painter, const QRect& target)

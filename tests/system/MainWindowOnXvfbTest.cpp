@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -50,6 +51,18 @@ std::ostream& operator<<(std::ostream& os, const PictureStats& s)
               << s.placeholderShare << ", colours " << s.distinctColours;
 }
 
+// Corvane's environment on `display`, through X11 only.
+QProcessEnvironment onDisplay(const VirtualDisplay& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Raster painting: software GL on a virtual display would cost several times the CPU.
+    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
 TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnessSlider)
 {
     VirtualDisplay display;
@@ -59,15 +72,8 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     if (!keep.isEmpty())
         QDir().mkpath(keep);
     const QDir shots(keep.isEmpty() ? temporary.path() : keep);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // Raster painting: software GL on a virtual display would cost several times the CPU.
-    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    CorvaneProcess app(env);
-    const QString model = QStringLiteral(CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json");
-    ASSERT_TRUE(app.start({QStringLiteral("--simulate=") + model}));
+    CorvaneProcess app(onDisplay(display));
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json")}));
 
     ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
     // The only camera is chosen at start: its picture comes without the user picking it.
@@ -96,6 +102,55 @@ TEST(MainWindowOnXvfbTest, PreviewShowsTheSimulatedPictureAndFollowsTheBrightnes
     ASSERT_TRUE(app.hasEnded());
     EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process.exitCode(), 0);
+}
+
+// Which of red, green and blue are lit: a bar's colour whatever its exact level, and a picture
+// whose red and blue changed places shows its yellow bar as cyan.
+std::string lit(const QColor& c)
+{
+    return std::string(c.red() > 100 ? "r" : "-") + (c.green() > 100 ? "g" : "-") + (c.blue() > 100 ? "b" : "-");
+}
+
+// On X11 the preview puts a frame already at its picture's size straight into the window; what
+// the X server shows is then those frames alone, so the screen itself is checked: the colour
+// bars in their order and place, between the black bars of a 4:3 picture in the 16:9 preview.
+TEST(MainWindowOnXvfbTest, FramesPutStraightIntoTheWindowShowTheirColoursInPlace)
+{
+    VirtualDisplay display;
+    QTemporaryDir temporary;
+    CorvaneProcess app(onDisplay(display));
+    ASSERT_TRUE(app.start({QStringLiteral("--simulate=" CORVANE_SOURCE_DIR "/src/simulator/models/basic-webcam.json")}));
+    ASSERT_TRUE(app.waitForWindow()) << app.standardError().toStdString();
+    ASSERT_EQ(app.command(QStringLiteral("select 0")), QStringLiteral("ok"));
+    ASSERT_EQ(app.command(QStringLiteral("stream videotestsrc is-live=true pattern=smpte ! "
+                                         "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1")),
+              QStringLiteral("ok"));
+    ASSERT_TRUE(app.waitForFrames(15)) << app.standardError().toStdString();
+
+    auto putFrames = [&] {
+        const QStringList parts = app.command(QStringLiteral("direct")).split(u' ');
+        return parts.size() == 2 && parts[0] == QLatin1String("ok") ? parts[1].toLongLong() : -1;
+    };
+    const qint64 before = putFrames();
+    ASSERT_TRUE(app.waitForFrames(10));
+    EXPECT_GE(putFrames(), before + 9) << "the frames after the first are put into the window, not painted";
+
+    const QRect preview = app.geometry(QStringLiteral("previewPicture"));
+    ASSERT_EQ(preview.size(), QSize(400, 225));
+    const QImage screen = display.screenshot(temporary.filePath(QStringLiteral("screen.png")));
+    ASSERT_FALSE(screen.isNull());
+    const QImage shown = screen.copy(preview);
+    // 640x480 fitted into 400x225: 300x225 at x = 50; seven bars of 300/7 pixels in the top two thirds.
+    EXPECT_EQ(lit(shown.pixelColor(20, 112)), "---") << "left bar";
+    EXPECT_EQ(lit(shown.pixelColor(380, 112)), "---") << "right bar";
+    const char* const bars[] = {"rgb", "rg-", "-gb", "-g-", "r-b", "r--", "--b"};
+    for (int i = 0; i < 7; ++i) {
+        const int x = 50 + (2 * i + 1) * 300 / 14;
+        EXPECT_EQ(lit(shown.pixelColor(x, 60)), bars[i]) << "bar " << i << " at x " << x;
+    }
+
+    EXPECT_EQ(app.command(QStringLiteral("quit")), QStringLiteral("ok"));
+    ASSERT_TRUE(app.hasEnded());
 }
 
 } // namespace

@@ -157,6 +157,17 @@ QString TestCommandChannel::run(const QString& line)
         CameraPreview* preview = content->cameraPreview();
         return QStringLiteral("ok %1").arg(preview ? preview->internalView()->previewLayer->framesPainted() : 0);
     }
+    if (command == QLatin1String("direct")) {
+        // Of the frames painted, those put straight into the X window; "direct off" has the
+        // widget paint every frame.
+        CameraPreview* preview = content->cameraPreview();
+        if (!preview)
+            return QStringLiteral("error no preview");
+        PreviewWidget* picture = preview->internalView()->previewLayer;
+        if (argument == QLatin1String("off"))
+            picture->setPutOnDisplay(false);
+        return QStringLiteral("ok %1").arg(picture->framesPutOnDisplay());
+    }
     if (command == QLatin1String("stream")) {
         // The preview shows the frames of this GStreamer source instead of the camera's.
         CameraPreview* preview = content->cameraPreview();
