@@ -297,11 +297,16 @@ bool CorvaneCtl::hasUvcControls(int index)
         return false;
     if (const auto& opened = m_opened.at(index))
         return opened->controller != nullptr;
-    // The lookup a probe starts with, and nothing after it: whether the camera's controls can be
-    // reached at all.
-    bool reachable = false;
-    announceIfSlow([&] { reachable = usbDevice(m_cameras.at(index)).hasValue(); });
-    return reachable;
+    // Every camera at the first question, under one notice: the lookup a probe starts with, and
+    // nothing after it (whether the camera's controls can be reached at all).
+    if (m_reachable.size() != m_cameras.size()) {
+        m_reachable.resize(m_cameras.size());
+        announceIfSlow([&] {
+            for (qsizetype i = 0; i < m_cameras.size(); ++i)
+                m_reachable[i] = usbDevice(m_cameras.at(i)).hasValue();
+        });
+    }
+    return m_reachable.at(index);
 }
 
 std::shared_ptr<CaptureDevice> CorvaneCtl::camera(const Invocation& invocation, Needs needs, int& exit)

@@ -105,5 +105,7 @@ private:
     QList<PlatformCaptureDevice> m_cameras;
     // The cameras a command opened, at their index in m_cameras (null where none was).
     QList<std::shared_ptr<CaptureDevice>> m_opened;
+    // Whether each camera's controls can be reached, looked up once for all (see hasUvcControls).
+    QList<bool> m_reachable;
     bool m_camerasListed = false;
 };
