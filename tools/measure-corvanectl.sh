@@ -5,9 +5,9 @@
 #
 #   tools/measure-corvanectl.sh [BUILD_DIR] [RUNS]
 #
-# The simulated cameras stand in for real ones (--simulate: three cameras, each probed as a real
-# one is); without --simulate the real cameras of this machine are listed (none on a machine
-# without a USB bus).
+# The simulated cameras stand in for real ones (--simulate: three cameras, looked up as real ones
+# are; a command opens and probes only the camera it names); without --simulate the real cameras
+# of this machine are listed and read (none on a machine without a USB bus: get then only says so).
 set -eu
 build=${1:-build}
 runs=${2:-30}
@@ -44,6 +44,7 @@ report() {
 }
 printf '%-44s %10d %8s\n' "bare Qt Core program (reference)" "$reference" "1.00"
 report "corvanectl list (cameras of this machine)" "$ctl" list
+report "corvanectl get (cameras of this machine)" "$ctl" get
 report "corvanectl --simulate list (3 cameras)" "$ctl" --simulate list
 report "corvanectl --simulate get -c ptz" "$ctl" --simulate get -c ptz
 report "corvanectl --simulate get -c ptz --json" "$ctl" --simulate get -c ptz --json

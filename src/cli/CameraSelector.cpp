@@ -1,18 +1,15 @@
 #include "cli/CameraSelector.h"
 
-#include "model/CaptureDevice.h"
-
 namespace {
 
 CameraSelector::Result problem(CameraSelector::Problem kind, const QString& message)
 {
-    return {nullptr, kind, message};
+    return {-1, kind, message};
 }
 
 } // namespace
 
-CameraSelector::Result CameraSelector::select(const QList<std::shared_ptr<CaptureDevice>>& devices,
-                                              const QString& selector)
+CameraSelector::Result CameraSelector::select(const QList<PlatformCaptureDevice>& devices, const QString& selector)
 {
     if (selector.isEmpty()) {
         if (devices.isEmpty())
@@ -20,30 +17,30 @@ CameraSelector::Result CameraSelector::select(const QList<std::shared_ptr<Captur
         if (devices.size() > 1)
             return problem(Problem::ambiguous,
                            QStringLiteral("%1 cameras are attached; choose one with -c").arg(devices.size()));
-        return {devices.first(), Problem::none, {}};
+        return {0, Problem::none, {}};
     }
 
     bool isIndex = false;
     const int index = selector.toInt(&isIndex);
     if (isIndex && index >= 0 && index < devices.size())
-        return {devices.at(index), Problem::none, {}};
+        return {index, Problem::none, {}};
 
-    for (const auto& device : devices) {
-        if (device->avDevice && device->avDevice->uniqueID == selector)
-            return {device, Problem::none, {}};
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices.at(i).uniqueID == selector)
+            return {static_cast<int>(i), Problem::none, {}};
     }
 
-    QList<std::shared_ptr<CaptureDevice>> named;
-    for (const auto& device : devices) {
-        if (device->name.contains(selector, Qt::CaseInsensitive))
-            named << device;
+    QList<int> named;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        if (devices.at(i).localizedName.contains(selector, Qt::CaseInsensitive))
+            named << static_cast<int>(i);
     }
     if (named.size() == 1)
         return {named.first(), Problem::none, {}};
     if (named.size() > 1) {
         QStringList names;
-        for (const auto& device : named)
-            names << device->name;
+        for (const int i : named)
+            names << devices.at(i).localizedName;
         return problem(Problem::ambiguous, QStringLiteral("\"%1\" fits %2 cameras (%3); give more of the name, "
                                                           "the index or the unique id")
                                                .arg(selector)

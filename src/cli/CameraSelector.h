@@ -1,11 +1,9 @@
 #pragma once
 
+#include "platform/capture/PlatformCaptureDevice.h"
+
 #include <QList>
 #include <QString>
-
-#include <memory>
-
-class CaptureDevice;
 
 // Picks one camera of a list by what the user typed after -c: its index in the list (as
 // `corvanectl list` prints it), its unique id, or a part of its name that no other camera's name
@@ -19,10 +17,10 @@ public:
     };
 
     struct Result {
-        std::shared_ptr<CaptureDevice> device;
+        int index = -1; // in the list; -1 when there is a problem
         Problem problem = Problem::none;
         QString message; // one line for the user when there is a problem
     };
 
-    static Result select(const QList<std::shared_ptr<CaptureDevice>>& devices, const QString& selector);
+    static Result select(const QList<PlatformCaptureDevice>& devices, const QString& selector);
 };

@@ -14,6 +14,7 @@
 #include "platform/v4l2/NodeHolders.h"
 #include "platform/v4l2/V4l2NodeIoctl.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "UVC/Extensions/USBDevice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -139,7 +140,7 @@ int CorvaneCtl::run(const QStringList& arguments)
             exit = dispatch(invocation);
     }
     if (m_afterCommand)
-        m_afterCommand(m_devices);
+        m_afterCommand(m_cameras);
     m_out.flush();
     m_err.flush();
     return exit;
@@ -255,11 +256,11 @@ int CorvaneCtl::dispatch(const Invocation& invocation)
 
 // Cameras -------------------------------------------------------------------------------------
 
-const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocation& invocation)
+const QList<PlatformCaptureDevice>& CorvaneCtl::cameras(const Invocation& invocation)
 {
-    if (m_devicesListed)
-        return m_devices;
-    m_devicesListed = true;
+    if (m_camerasListed)
+        return m_cameras;
+    m_camerasListed = true;
 
     auto discovery = std::make_unique<CompositeCameraDiscovery>();
     // The video nodes as sysfs lists them: the same cameras, under the same unique ids, as the
@@ -271,80 +272,112 @@ const QList<std::shared_ptr<CaptureDevice>>& CorvaneCtl::devices(const Invocatio
         for (const QString& problem : problems)
             m_err << "corvanectl: " << problem << '\n';
     }
-    // One command, one camera, and no event loop: the camera's requests run at once, so a value
-    // sent or a profile applied has reached the camera when the line after reads it back.
-    // Reading every control of a slow camera takes seconds; a silent shell looks hung, so it
-    // says what it waits for. Nothing else writes to the error stream meanwhile.
+    m_cameras = discovery->devices();
+    m_opened.resize(m_cameras.size());
+    m_discovery = std::move(discovery);
+    return m_cameras;
+}
+
+// One command, one camera, and no event loop: the camera's requests run at once, so a value
+// sent or a profile applied has reached the camera when the line after reads it back. Reading
+// every control of a slow camera takes seconds; a silent shell looks hung, so it says what it
+// waits for. Nothing else writes to the error stream meanwhile.
+void CorvaneCtl::announceIfSlow(const std::function<void()>& work)
+{
     m_err.flush();
-    const QList<PlatformCaptureDevice> found = discovery->devices();
-    noticeIfSlow([&] {
-        for (const PlatformCaptureDevice& device : found)
-            m_devices.append(CaptureDevice::create(device, CaptureDevice::Requests::atOnce));
-    }, std::chrono::seconds(1), [this] {
+    noticeIfSlow(work, std::chrono::seconds(1), [this] {
         m_err << QStringLiteral("Reading camera…\n");
         m_err.flush();
     });
-    m_discovery = std::move(discovery);
-    return m_devices;
 }
 
-std::shared_ptr<CaptureDevice> CorvaneCtl::camera(const Invocation& invocation, bool needsControls, int& exit)
+bool CorvaneCtl::hasUvcControls(int index)
 {
-    const auto& found = devices(invocation);
-    if (m_camerasFound)
-        std::exchange(m_camerasFound, {})(found);
+    if (index < 0 || index >= m_cameras.size())
+        return false;
+    if (const auto& opened = m_opened.at(index))
+        return opened->controller != nullptr;
+    // Every camera at the first question, under one notice: the lookup a probe starts with, and
+    // nothing after it (whether the camera's controls can be reached at all).
+    if (m_reachable.size() != m_cameras.size()) {
+        m_reachable.resize(m_cameras.size());
+        announceIfSlow([&] {
+            for (qsizetype i = 0; i < m_cameras.size(); ++i)
+                m_reachable[i] = usbDevice(m_cameras.at(i)).hasValue();
+        });
+    }
+    return m_reachable.at(index);
+}
+
+std::shared_ptr<CaptureDevice> CorvaneCtl::camera(const Invocation& invocation, Needs needs, int& exit)
+{
+    const auto& found = cameras(invocation);
     const auto selected = CameraSelector::select(found, invocation.camera);
     if (selected.problem != CameraSelector::Problem::none) {
         exit = fail(selected.problem == CameraSelector::Problem::ambiguous ? usage : failure, selected.message);
         return nullptr;
     }
-    if (needsControls && !selected.device->controller) {
-        exit = fail(failure, QStringLiteral("%1 has no UVC controls").arg(selected.device->name));
+    // Only the camera named is opened: the others are not asked anything.
+    auto& device = m_opened[selected.index];
+    if (!device) {
+        announceIfSlow([&] {
+            device = CaptureDevice::create(found.at(selected.index), CaptureDevice::Requests::atOnce,
+                                           CaptureDevice::FurtherControls::whenAsked);
+            if (needs == Needs::everyControl)
+                device->probeFurtherControls();
+        });
+        if (m_cameraOpened)
+            m_cameraOpened(*device);
+    }
+    if (needs != Needs::camera && !device->controller) {
+        exit = fail(failure, QStringLiteral("%1 has no UVC controls").arg(device->name));
         return nullptr;
     }
     exit = success;
-    return selected.device;
+    return device;
 }
 
 int CorvaneCtl::indexOf(const std::shared_ptr<CaptureDevice>& device) const
 {
-    return static_cast<int>(m_devices.indexOf(device));
+    return static_cast<int>(m_opened.indexOf(device));
 }
 
-QString CorvaneCtl::transport(const CaptureDevice& device) const
+QString CorvaneCtl::transport(const PlatformCaptureDevice& device) const
 {
-    if (!device.avDevice)
-        return {};
-    if (const auto* node = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.avDevice->handle.get()))
+    if (const auto* node = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.handle.get()))
         return node->device().isUvc() ? QStringLiteral("v4l2") : QStringLiteral("libusb");
-    return device.avDevice->backend();
+    return device.backend();
 }
 
 QJsonObject CorvaneCtl::describe(const std::shared_ptr<CaptureDevice>& device) const
 {
+    return describe(indexOf(device), device->controller != nullptr);
+}
+
+QJsonObject CorvaneCtl::describe(int index, bool uvcControls) const
+{
+    const PlatformCaptureDevice& device = m_cameras.at(index);
     QJsonObject object;
-    object[QStringLiteral("index")] = indexOf(device);
-    object[QStringLiteral("name")] = device->name;
-    object[QStringLiteral("uniqueID")] = device->avDevice ? device->avDevice->uniqueID : QString();
-    object[QStringLiteral("modelID")] = device->avDevice ? device->avDevice->modelID : QString();
-    object[QStringLiteral("transport")] = transport(*device);
+    object[QStringLiteral("index")] = index;
+    object[QStringLiteral("name")] = device.localizedName;
+    object[QStringLiteral("uniqueID")] = device.uniqueID;
+    object[QStringLiteral("modelID")] = device.modelID;
+    object[QStringLiteral("transport")] = transport(device);
     QJsonValue node = QJsonValue::Null;
     QJsonValue inUseBy = QJsonValue::Null;
     QJsonArray holders;
-    if (device->avDevice) {
-        if (const auto* v4l2 = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get())) {
-            node = v4l2->device().nodePath;
-            // Asked without taking the stream, as the preview asks before it starts.
-            if (CaptureNodeProbe::streamStatus(v4l2->device().nodePath, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy) {
-                const auto found = NodeHolders::of(v4l2->device().nodePath);
-                inUseBy = NodeHolders::describe(found, QStringLiteral("another user's program"));
-                for (const auto& holder : found)
-                    holders.append(QJsonObject{{QStringLiteral("pid"), holder.pid}, {QStringLiteral("name"), holder.name}});
-            }
+    if (const auto* v4l2 = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.handle.get())) {
+        node = v4l2->device().nodePath;
+        // Asked without taking the stream, as the preview asks before it starts.
+        if (CaptureNodeProbe::streamStatus(v4l2->device().nodePath, V4l2NodeIoctl::opener()) == VideoInputStatus::Busy) {
+            const auto found = NodeHolders::of(v4l2->device().nodePath);
+            inUseBy = NodeHolders::describe(found, QStringLiteral("another user's program"));
+            for (const auto& holder : found)
+                holders.append(QJsonObject{{QStringLiteral("pid"), holder.pid}, {QStringLiteral("name"), holder.name}});
         }
     }
     object[QStringLiteral("node")] = node;
-    object[QStringLiteral("uvcControls")] = device->controller != nullptr;
+    object[QStringLiteral("uvcControls")] = uvcControls;
     // Who streams from the camera (null while nobody does): the user's programs by name and
     // process ID, or another user's program.
     object[QStringLiteral("inUseBy")] = inUseBy;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "platform/capture/PlatformCaptureDevice.h"
+
 #include <functional>
 #include <memory>
 
@@ -33,9 +35,18 @@ class CorvaneCtl {
 public:
     enum Exit { success = 0, failure = 1, usage = 2 };
 
-    // Called once the command has run (whatever its outcome), with the cameras it saw: the test
-    // build reads the simulated cameras' request logs here.
-    using AfterCommand = std::function<void(const QList<std::shared_ptr<CaptureDevice>>&)>;
+    // Called once the command has run (whatever its outcome), with every camera found, opened or
+    // not: the test build reads the simulated cameras' request logs here.
+    using AfterCommand = std::function<void(const QList<PlatformCaptureDevice>&)>;
+    // Called with the camera a command opened, once its controls are probed (its further controls
+    // too when the command needs them), before the command uses it.
+    using CameraOpened = std::function<void(CaptureDevice&)>;
+
+    // What a command needs of the camera it names: the camera only (its name and unique id), its
+    // settings (a camera with UVC controls), or every control it has (the settings and the
+    // further controls). Only what a command needs is asked of the camera: a further control
+    // takes several requests, each a USB round trip on a real camera.
+    enum class Needs { camera, settings, everyControl };
 
     // One command line as parsed: the command, its operands and the options.
     struct Invocation {
@@ -53,9 +64,8 @@ public:
     CorvaneCtl(QTextStream& out, QTextStream& err, AfterCommand afterCommand = {});
     ~CorvaneCtl();
 
-    // Called once, with every camera found, before a command picks one: the test build gives
-    // simulated cameras further controls here.
-    void setCamerasFound(AfterCommand camerasFound) { m_camerasFound = std::move(camerasFound); }
+    // The test build gives simulated cameras further controls here.
+    void setCameraOpened(CameraOpened cameraOpened) { m_cameraOpened = std::move(cameraOpened); }
 
     // arguments[0] is the program's name.
     int run(const QStringList& arguments);
@@ -63,10 +73,15 @@ public:
     // What the commands (src/cli/commands) answer through.
     QTextStream& out() { return m_out; }
     QTextStream& err() { return m_err; }
-    const QList<std::shared_ptr<CaptureDevice>>& devices(const Invocation& invocation);
-    // The camera -c names, with UVC controls when `needsControls`; null after reporting why.
-    std::shared_ptr<CaptureDevice> camera(const Invocation& invocation, bool needsControls, int& exit);
+    // Every camera attached (and simulated), in listing order, as found: none is opened.
+    const QList<PlatformCaptureDevice>& cameras(const Invocation& invocation);
+    // Whether camera `index` of cameras() has UVC controls (its USB device and video-control
+    // interface are reachable), found without asking the camera for any control.
+    bool hasUvcControls(int index);
+    // The camera -c names, opened with what `needs` says; null after reporting why.
+    std::shared_ptr<CaptureDevice> camera(const Invocation& invocation, Needs needs, int& exit);
     QJsonObject describe(const std::shared_ptr<CaptureDevice>& device) const;
+    QJsonObject describe(int index, bool uvcControls) const;
     // One line "corvanectl: MESSAGE" on standard error; gives `exit` back.
     int fail(int exit, const QString& message);
     void printJson(const QJsonObject& object);
@@ -78,13 +93,19 @@ private:
     int help(const QString& command);
 
     int indexOf(const std::shared_ptr<CaptureDevice>& device) const;
-    QString transport(const CaptureDevice& device) const;
+    QString transport(const PlatformCaptureDevice& device) const;
+    // Runs `work`, saying on standard error what it waits for should it take long.
+    void announceIfSlow(const std::function<void()>& work);
 
     QTextStream& m_out;
     QTextStream& m_err;
     AfterCommand m_afterCommand;
-    AfterCommand m_camerasFound;
+    CameraOpened m_cameraOpened;
     std::unique_ptr<CameraDiscovery> m_discovery;
-    QList<std::shared_ptr<CaptureDevice>> m_devices;
-    bool m_devicesListed = false;
+    QList<PlatformCaptureDevice> m_cameras;
+    // The cameras a command opened, at their index in m_cameras (null where none was).
+    QList<std::shared_ptr<CaptureDevice>> m_opened;
+    // Whether each camera's controls can be reached, looked up once for all (see hasUvcControls).
+    QList<bool> m_reachable;
+    bool m_camerasListed = false;
 };

@@ -1,6 +1,7 @@
 #include "controls/ExtensionUnitCatalogue.h"
 
 #include "controls/UvcRequestControl.h"
+#include "foundation/FolderEntries.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +19,7 @@ ExtensionUnitCatalogue ExtensionUnitCatalogue::load(const QStringList& folders)
     std::map<QString, QString> refused;
     for (const QString& folder : folders) {
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        for (const QString& name : folderEntries(dir, {}, u".json", QDir::Files | QDir::Readable, QDir::Name)) {
             auto file = ExtensionUnitFile::load(dir.absoluteFilePath(name));
             if (file) {
                 byName.insert_or_assign(name, std::move(file).value());
@@ -51,7 +52,7 @@ QStringList ExtensionUnitCatalogue::defaultFolders()
 #endif
     QStringList folders;
     for (const QString& candidate : candidates) {
-        if (!QDir(candidate).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty()) {
+        if (!folderEntries(QDir(candidate), {}, u".json", QDir::Files).isEmpty()) {
             folders << QDir::cleanPath(candidate);
             break;
         }

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
 
 #include <set>
 
@@ -30,10 +29,36 @@ struct Failure {
 // A USB ID as people write it: four hex digits ("046d").
 std::optional<uint16_t> usbId(const QJsonValue& value)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9A-Fa-f]{4}$"));
-    if (!value.isString() || !pattern.match(value.toString()).hasMatch())
+    const QString text = value.toString();
+    if (!value.isString() || text.size() != 4)
         return std::nullopt;
-    return static_cast<uint16_t>(value.toString().toUInt(nullptr, 16));
+    uint16_t id = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const int digit = u >= u'0' && u <= u'9' ? u - u'0'
+            : u >= u'a' && u <= u'f'             ? u - u'a' + 10
+            : u >= u'A' && u <= u'F'             ? u - u'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        id = static_cast<uint16_t>(id << 4 | digit);
+    }
+    return id;
+}
+
+// A part of a stable name (a file's base name, a control's name): 1..64 of a-z, 0-9 and '-',
+// starting with a letter or digit. Checked by hand: the files are read as a command starts.
+bool isNamePart(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 64)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+        if (!letterOrDigit && (i == 0 || c != u'-'))
+            return false;
+    }
+    return true;
 }
 
 // The values a bit field of this width can hold, as the control reads them.
@@ -97,9 +122,8 @@ std::optional<ExtensionControlDescription> parseControl(const QJsonValue& entry,
     ControlReader read(object, where);
     ExtensionControlDescription control;
 
-    static const QRegularExpression namePattern(QStringLiteral("^[a-z0-9][a-z0-9-]{0,63}$"));
     control.name = object.value(QStringLiteral("name")).toString();
-    if (!namePattern.match(control.name).hasMatch())
+    if (!isNamePart(control.name))
         read.fail("name", QStringLiteral("must be 1..64 of a-z, 0-9 and '-', starting with a letter or digit"));
     const QJsonValue label = object.value(QStringLiteral("label"));
     if (!label.isUndefined() && (!label.isString() || label.toString().trimmed().isEmpty()))
@@ -263,8 +287,7 @@ Expected<ExtensionUnitFile, QString> ExtensionUnitFile::parse(const QByteArray& 
 
     ExtensionUnitFile file;
     file.baseName = QFileInfo(fileName).completeBaseName();
-    static const QRegularExpression basePattern(QStringLiteral("^[a-z0-9][a-z0-9-]{0,63}$"));
-    if (!basePattern.match(file.baseName).hasMatch())
+    if (!isNamePart(file.baseName))
         return fail(QStringLiteral("the file name must be 1..64 of a-z, 0-9 and '-' before \".json\" (it names the controls)"));
     file.displayName = root.value(QStringLiteral("name")).toString().simplified();
     if (file.displayName.isEmpty())

@@ -30,19 +30,27 @@ std::unique_ptr<UVCDevice> openUVCDevice(const PlatformCaptureDevice& device,
 
 } // namespace
 
-CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests requests)
+CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests requests, FurtherControls further)
     : name(device.localizedName)
     , avDevice(device)
     , io(requests == Requests::onIoThread ? std::make_unique<CameraIoThread>() : nullptr)
 {
     if (!io) {
+        // The fifteen settings' controls are asked as the device is made; the further controls
+        // share the controller's set, which they fill in place whenever they are probed.
         std::optional<UVCError::Reason> failure;
-        auto opened = UVCDevice::create(device);
-        if (!opened)
-            failure = opened.error().reason;
-        else
-            opened.value()->probeMoreControls();
-        probed(opened ? std::move(opened).value() : nullptr, failure);
+        std::unique_ptr<UVCDevice> opened;
+        if (auto found = usbDevice(device); !found) {
+            failure = found.error().reason;
+        } else {
+            m_furtherControlsPending = std::make_unique<USBDevice>(std::move(found).value());
+            const USBDevice& usb = *m_furtherControlsPending;
+            opened = std::make_unique<UVCDevice>(usb.interface, usb.descriptor.processingUnitID,
+                                                 usb.descriptor.cameraTerminalID, usb.descriptor.interfaceID);
+        }
+        probed(std::move(opened), failure);
+        if (further == FurtherControls::withProbe)
+            probeFurtherControls();
         return;
     }
     struct Probe {
@@ -58,9 +66,20 @@ CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests reque
 // the wire finishes on its own, holding only the controls it uses.
 CaptureDevice::~CaptureDevice() = default;
 
-std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice, Requests requests)
+std::shared_ptr<CaptureDevice> CaptureDevice::create(const PlatformCaptureDevice& avDevice, Requests requests,
+                                                     FurtherControls further)
 {
-    return std::make_shared<CaptureDevice>(avDevice, requests);
+    return std::make_shared<CaptureDevice>(avDevice, requests, further);
+}
+
+void CaptureDevice::probeFurtherControls()
+{
+    const std::unique_ptr<USBDevice> usb = std::move(m_furtherControlsPending);
+    if (!usb || !uvcDevice)
+        return;
+    // In the order the I/O thread takes them: the standard controls, then the extension units.
+    uvcDevice->probeMoreControls();
+    uvcDevice->appendExtensionUnitControls(*usb);
 }
 
 void CaptureDevice::probed(std::unique_ptr<UVCDevice> device, std::optional<UVCError::Reason> failure)

@@ -23,14 +23,21 @@ public:
     // and waits for the camera anyway (a command-line tool, which runs no event loop to take the
     // I/O thread's answers).
     enum class Requests { onIoThread, atOnce };
+    // Whether the probe takes the further controls too (everything beyond the fifteen settings:
+    // the standard controls' catalogue, the driver's list, extension units), or leaves them until
+    // probeFurtherControls() asks, for a command that may never look at them. Only requests that
+    // run at once wait: on the I/O thread the probe always takes them, holding nobody up.
+    enum class FurtherControls { withProbe, whenAsked };
 
     // Starts opening the camera's UVC device (the lookup and the probe of every control): on the
     // camera's I/O thread, the device probing until that is done; or at once, the device probed
     // on return. A camera without UVC access (the lookup failed for any reason) is then kept
     // without a UVC device and without a controller.
-    explicit CaptureDevice(const PlatformCaptureDevice& avDevice, Requests requests = Requests::onIoThread);
+    explicit CaptureDevice(const PlatformCaptureDevice& avDevice, Requests requests = Requests::onIoThread,
+                           FurtherControls further = FurtherControls::withProbe);
     static std::shared_ptr<CaptureDevice> create(const PlatformCaptureDevice& avDevice,
-                                                 Requests requests = Requests::onIoThread);
+                                                 Requests requests = Requests::onIoThread,
+                                                 FurtherControls further = FurtherControls::withProbe);
 
     ~CaptureDevice();
     CaptureDevice(const CaptureDevice&) = delete;
@@ -54,6 +61,9 @@ public:
     const std::unique_ptr<CameraIoThread> io;
 
     bool isProbing() const { return m_probing; }
+    // Probes the further controls that FurtherControls::whenAsked left out, at once, into the
+    // controller's set; nothing when they are probed already or the camera has no UVC device.
+    void probeFurtherControls();
     // Runs `then` once the probe is done (at once if it is): the controller, if any, is in place.
     // Not run if the camera goes first.
     void whenProbed(std::function<void()> then);
@@ -74,6 +84,9 @@ private:
     void probed(std::unique_ptr<UVCDevice> device, std::optional<UVCError::Reason> failure);
 
     bool m_probing = true;
+    // The lookup's result while the further controls wait (their extension units are found in its
+    // configuration block); gone once they are probed.
+    std::unique_ptr<USBDevice> m_furtherControlsPending;
     bool m_reading = false;
     bool m_writing = false;
 };

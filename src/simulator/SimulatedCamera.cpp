@@ -1,5 +1,6 @@
 #include "simulator/SimulatedCamera.h"
 
+#include "foundation/FolderEntries.h"
 #include "simulator/SimulatedBus.h"
 #include "simulator/SimulatedCameraModel.h"
 #include "simulator/SimulatedDeviceHandle.h"
@@ -301,7 +302,7 @@ QStringList SimulatedCamera::defaultModelFiles()
 #endif
     for (const QString& folder : folders) {
         const QDir dir(folder);
-        const QStringList names = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+        const QStringList names = folderEntries(dir, {}, u".json", QDir::Files, QDir::Name);
         if (names.isEmpty())
             continue;
         QStringList files;

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -276,6 +275,43 @@ Expected<SimulatedControl, QString> parseControl(const QJsonValue& entry, int in
     return control;
 }
 
+// The bytes of a descriptor written as hex pairs, with white space (ASCII: space, tab, line
+// breaks) anywhere between the digits; none unless a whole, non-empty number of pairs remains. A
+// plain loop: every simulated camera's model goes through here at start-up, and the block runs
+// to a few kilobytes of text.
+std::optional<std::vector<uint8_t>> hexBytes(const QString& text)
+{
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9')
+            return c - u'0';
+        if (c >= u'a' && c <= u'f')
+            return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F')
+            return c - u'A' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size() / 2));
+    int high = -1;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r')
+            continue;
+        const int value = digit(u);
+        if (value < 0)
+            return std::nullopt;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high << 4 | value));
+            high = -1;
+        }
+    }
+    if (high >= 0 || bytes.empty())
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteArray& json)
@@ -309,13 +345,10 @@ Expected<SimulatedCameraModel, QString> SimulatedCameraModel::parse(const QByteA
         model.answerDelayMs = static_cast<int>(*n);
     }
 
-    QString hex = root.value(QStringLiteral("configurationDescriptor")).toString();
-    hex.remove(QRegularExpression(QStringLiteral("\\s")));
-    static const QRegularExpression hexPattern(QStringLiteral("^([0-9A-Fa-f]{2})+$"));
-    if (!hexPattern.match(hex).hasMatch())
+    const auto descriptor = hexBytes(root.value(QStringLiteral("configurationDescriptor")).toString());
+    if (!descriptor)
         return Failure::failure(QStringLiteral("\"configurationDescriptor\" must be a non-empty string of hex byte pairs"));
-    const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-    model.configurationDescriptor.assign(bytes.begin(), bytes.end());
+    model.configurationDescriptor = *descriptor;
 
     const SimulatedDescriptorBlock block(model.configurationDescriptor);
     if (!block.error().isEmpty())

@@ -26,6 +26,10 @@ TEST(CameraInformation, TakesDecimalIdsFromTheUvcModelIdentifierOnly)
         {QStringLiteral("UVC Camera VendorID_1 ProductID_99999999999999999999"), std::nullopt},
         {QStringLiteral("UVC Camera VendorID_1234 ProductID_5678 "), std::nullopt},
         {QStringLiteral(" UVC Camera VendorID_1234 ProductID_5678"), std::nullopt},
+        {QStringLiteral("UVC Camera VendorID_1234 ProductID_5678\n"), std::nullopt}, // nothing after the ID, a line break neither
+        {QStringLiteral("UVC\u2003Camera\u3000VendorID_7\u2028ProductID_8"), Ids{7, 8}}, // Unicode spaces and line separators
+        {QStringLiteral("UVC Camera VendorID_1 ProductID_"), std::nullopt},
+        {QStringLiteral("UVC Camera"), std::nullopt},
         {QStringLiteral("uvc camera VendorID_1234 ProductID_5678"), std::nullopt},
         {QStringLiteral("UVC Camera VendorID_0x46D ProductID_0825"), std::nullopt},
         {QStringLiteral("UVC Camera VendorID_-1 ProductID_2"), std::nullopt},

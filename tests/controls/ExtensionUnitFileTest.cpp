@@ -135,7 +135,14 @@ TEST(ExtensionUnitFile, RefusesEachMalformedMemberWithItsName)
          "logitech.json: devices[0].productId: must be four hex digits"},
         {"no controls", set("controls", QJsonArray()), "logitech.json: controls: must be a non-empty array"},
         {"control not an object", set("controls", QJsonArray{1}), "logitech.json: controls[0]: must be an object"},
+        {"vendor of five digits", set("devices", QJsonArray{QJsonObject{{QStringLiteral("vendorId"), QStringLiteral("046d0")}}}),
+         "logitech.json: devices[0].vendorId: must be four hex digits"},
+        {"vendor with a line break", set("devices", QJsonArray{QJsonObject{{QStringLiteral("vendorId"), QStringLiteral("046d\n")}}}),
+         "logitech.json: devices[0].vendorId: must be four hex digits"},
         {"name with capitals", control(1, set("name", QStringLiteral("LED"))), "logitech.json: controls[1].name: must be 1..64"},
+        {"name starting with '-'", control(1, set("name", QStringLiteral("-led"))), "logitech.json: controls[1].name: must be 1..64"},
+        {"name of 65", control(1, set("name", QString(65, u'a'))), "logitech.json: controls[1].name: must be 1..64"},
+        {"name with a line break", control(1, set("name", QStringLiteral("led\n"))), "logitech.json: controls[1].name: must be 1..64"},
         {"name twice", control(1, set("name", QStringLiteral("led-mode"))),
          "logitech.json: controls[1].name: \"led-mode\" is given twice"},
         {"empty label", control(0, set("label", QStringLiteral(" "))), "logitech.json: controls[0].label: must be a non-empty string"},
@@ -186,6 +193,10 @@ TEST(ExtensionUnitFile, RefusesEachMalformedMemberWithItsName)
     const auto broken = ExtensionUnitFile::parse("{\"name\": ", QStringLiteral("broken.json"));
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().startsWith(QLatin1String("broken.json: not valid JSON"))) << broken.error().toStdString();
+    // The longest name there may be, and a '-' after the first character, are names.
+    QJsonObject longest = ledFile();
+    editControl(longest, 1, [](QJsonObject& o) { o[QStringLiteral("name")] = QStringLiteral("9-") + QString(62, u'z'); });
+    EXPECT_TRUE(parse(longest)) << "a name of 64";
     const auto badName = parse(ledFile(), QStringLiteral("My Camera.json"));
     ASSERT_FALSE(badName);
     EXPECT_TRUE(badName.error().startsWith(QLatin1String("My Camera.json: the file name must be"))) << badName.error().toStdString();

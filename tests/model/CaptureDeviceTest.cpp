@@ -57,6 +57,51 @@ TEST(CaptureDeviceTest, CameraWithoutUVCAccessHasNoControllerAndTicksDoNothing)
     EXPECT_TRUE(camera->requestLog().empty());
 }
 
+QStringList furtherControlNames(const CaptureDevice& device)
+{
+    QStringList names;
+    for (const auto& control : device.controller->moreControls()->controls())
+        names << control->name();
+    return names;
+}
+
+// A command-line tool may leave the further controls until it needs them: until asked, nothing
+// beyond the settings is asked of the camera; once asked, the set is the one the application's
+// probe on the I/O thread finds (standard controls, then the extension units), and a second ask
+// sends nothing.
+TEST(CaptureDeviceTest, FurtherControlsLeftUntilAskedAreThoseTheWholeProbeFinds)
+{
+    const QString model = QStringLiteral(CORVANE_SIMULATOR_MODELS_DIR "/extension-units/led-fov-webcam.json");
+    QStringList expected;
+    std::size_t wholeProbe = 0;
+    {
+        auto camera = SimulatedCamera::fromModelFile(model);
+        ASSERT_TRUE(camera.hasValue()) << camera.error().toStdString();
+        auto device = CaptureDevice::create(camera.value()->platformDevice());
+        ASSERT_TRUE(settleCameraIo());
+        ASSERT_TRUE(device->controller);
+        expected = furtherControlNames(*device);
+        wholeProbe = camera.value()->requestLog().size();
+    }
+    ASSERT_TRUE(expected.contains(QStringLiteral("logitech/led-mode"))) << expected.join(u' ').toStdString();
+
+    auto camera = SimulatedCamera::fromModelFile(model);
+    ASSERT_TRUE(camera.hasValue());
+    auto device = CaptureDevice::create(camera.value()->platformDevice(), CaptureDevice::Requests::atOnce,
+                                        CaptureDevice::FurtherControls::whenAsked);
+    ASSERT_TRUE(device->controller);
+    EXPECT_TRUE(device->controller->brightness.get()->isCapable) << "the settings are probed at once";
+    EXPECT_TRUE(furtherControlNames(*device).isEmpty());
+    const std::size_t settingsOnly = camera.value()->requestLog().size();
+    EXPECT_LT(settingsOnly, wholeProbe);
+
+    device->probeFurtherControls();
+    EXPECT_EQ(furtherControlNames(*device), expected);
+    EXPECT_EQ(camera.value()->requestLog().size(), wholeProbe);
+    device->probeFurtherControls();
+    EXPECT_EQ(camera.value()->requestLog().size(), wholeProbe) << "asked once";
+}
+
 TEST(CaptureDeviceTest, EqualWhenTheyWrapTheSameCamera)
 {
     auto first = TestCameras::make(TestCameras::fullModel("cam-a"));

@@ -165,6 +165,11 @@ const MalformedCase kMalformedCases[] = {
     {"product id a string", [](QJsonObject& r) { r[QStringLiteral("productId")] = QStringLiteral("0x1"); }, "productId"},
     {"descriptor not hex", [](QJsonObject& r) { setDescriptor(r, "09020z"); }, "hex"},
     {"descriptor odd digits", [](QJsonObject& r) { setDescriptor(r, "090"); }, "hex"},
+    {"descriptor empty", [](QJsonObject& r) { setDescriptor(r, ""); }, "hex"},
+    {"descriptor white space only", [](QJsonObject& r) { setDescriptor(r, " \n\t "); }, "hex"},
+    // Only ASCII white space separates digits; a no-break space is a wrong character.
+    {"descriptor with a no-break space",
+     [](QJsonObject& r) { r[QStringLiteral("configurationDescriptor")] = QStringLiteral("09\u00A002"); }, "hex"},
     {"descriptor truncated",
      [](QJsonObject& r) { setDescriptor(r, hdDescriptorWith([](QByteArray& b) { b.chop(5); })); }, "wTotalLength"},
     {"descriptor with a zero length",
@@ -253,6 +258,26 @@ TEST(SimulatedCameraModel, MissingFileNamesThePath)
     const auto result = SimulatedCamera::fromModelFile(QStringLiteral("/nonexistent/camera.json"));
     ASSERT_FALSE(result.hasValue());
     EXPECT_TRUE(result.error().contains(QLatin1String("/nonexistent/camera.json")));
+}
+
+// A descriptor may be laid out for reading: ASCII white space anywhere, even inside a pair, and
+// either letter case give the same bytes as the compact form.
+TEST(SimulatedCameraModel, DescriptorWhiteSpaceAndLetterCaseAreIgnored)
+{
+    QJsonObject root = modelObject(kHdModel);
+    const QString compact = root.value(QStringLiteral("configurationDescriptor")).toString().remove(QLatin1Char(' '));
+    const auto reference = SimulatedCamera::fromJson(QJsonDocument(root).toJson());
+    ASSERT_TRUE(reference.hasValue()) << reference.error().toStdString();
+
+    QString spread;
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        spread += i % 2 ? compact.at(i).toUpper() : compact.at(i).toLower();
+        spread += QLatin1String(i % 7 == 0 ? "\n\t" : i % 3 == 0 ? " " : i % 5 == 0 ? "\r\v\f" : "");
+    }
+    root[QStringLiteral("configurationDescriptor")] = QStringLiteral("  ") + spread + QStringLiteral("\n");
+    const auto spreadOut = SimulatedCamera::fromJson(QJsonDocument(root).toJson());
+    ASSERT_TRUE(spreadOut.hasValue()) << spreadOut.error().toStdString();
+    EXPECT_EQ(spreadOut.value()->configurationDescriptor(), reference.value()->configurationDescriptor());
 }
 
 // Real cameras' descriptor blocks are accepted as they are, so a model can be made from a dump.

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +264,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownOption", args({"--loud", "list"}), 2, "unknown option --loud"},
         BadInput{"CameraOptionWithoutValue", args({"get", "-c"}), 2, "-c needs a camera"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// Only the camera a command names is asked anything, and only what the command needs: a USB
+// round trip per request on a real camera. The request log covers every camera found.
+TEST_F(CorvanectlTest, AsksOnlyTheNamedCameraAndOnlyWhatTheCommandNeeds)
+{
+    const QString ptz = QStringLiteral("simulated-ptz-conference-0001");
+    const auto requestsTo = [](const CtlRun& run) {
+        std::map<QString, qsizetype> counts;
+        for (auto it = run.requests.begin(); it != run.requests.end(); ++it)
+            counts[it.key()] = it.value().toArray().size();
+        return counts;
+    };
+    const CtlRun list = ctl({QStringLiteral("list")});
+    ASSERT_EQ(list.exit, 0) << list.err.toStdString();
+    const auto listed = requestsTo(list);
+    ASSERT_EQ(listed.size(), 3u) << "every camera is in the log";
+    for (const auto& [camera, count] : listed)
+        EXPECT_EQ(count, 0) << camera.toStdString() << ": list asks no control";
+
+    const CtlRun get = ctl({QStringLiteral("get"), QStringLiteral("-c"), QStringLiteral("ptz"), QStringLiteral("zoom")});
+    ASSERT_EQ(get.exit, 0) << get.err.toStdString();
+    const CtlRun controls = ctl({QStringLiteral("controls"), QStringLiteral("-c"), QStringLiteral("ptz")});
+    ASSERT_EQ(controls.exit, 0) << controls.err.toStdString();
+    for (const CtlRun* run : {&get, &controls}) {
+        for (const auto& [camera, count] : requestsTo(*run)) {
+            if (camera == ptz)
+                EXPECT_GT(count, 0);
+            else
+                EXPECT_EQ(count, 0) << camera.toStdString() << " was not named";
+        }
+    }
+    // A setting needs the settings' probe only; the further controls are asked for `controls`.
+    EXPECT_LT(requestsTo(get)[ptz], requestsTo(controls)[ptz]);
+}
 
 TEST_F(CorvanectlTest, ListWithoutCamerasSaysSoAndSucceeds)
 {

@@ -39,7 +39,7 @@ QStringList valueWords(const ControlInfo& info)
 int ControlsCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
 {
     int exit = CorvaneCtl::success;
-    const auto device = ctl.camera(invocation, true, exit);
+    const auto device = ctl.camera(invocation, CorvaneCtl::Needs::everyControl, exit);
     if (!device)
         return exit;
     const auto controls = ControlText::offered(*device->controller->moreControls());

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 int GetCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
 {
     // Each name is a setting or, once the camera is open, one of its further controls; answered
@@ -22,8 +24,11 @@ int GetCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
         for (const auto& setting : SettingCatalog::settings())
             wanted.append({&setting, nullptr});
     }
+    // A name that is no setting may be a further control: only then are those asked of the camera.
+    const bool anyOtherName = std::any_of(wanted.cbegin(), wanted.cend(), [](const Wanted& w) { return !w.setting; });
     int exit = CorvaneCtl::success;
-    const auto device = ctl.camera(invocation, true, exit);
+    const auto device =
+        ctl.camera(invocation, anyOtherName ? CorvaneCtl::Needs::everyControl : CorvaneCtl::Needs::settings, exit);
     if (!device)
         return exit;
     bool anyControl = false;

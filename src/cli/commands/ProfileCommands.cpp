@@ -110,7 +110,7 @@ int ProfileCommands::save(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocat
     if (name.trimmed().isEmpty())
         return ctl.fail(CorvaneCtl::usage, QStringLiteral("a profile needs a name"));
     int exit = CorvaneCtl::success;
-    const auto device = ctl.camera(invocation, true, exit);
+    const auto device = ctl.camera(invocation, CorvaneCtl::Needs::everyControl, exit);
     if (!device)
         return exit;
     const DeviceSettings settings = withControls(device->controller->currentSettings(), *device->controller->moreControls());
@@ -141,7 +141,7 @@ int ProfileCommands::apply(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invoca
     if (profile && !profile->settings)
         return ctl.fail(CorvaneCtl::failure, QStringLiteral("profile \"%1\" holds no settings").arg(name));
     int exit = CorvaneCtl::success;
-    const auto device = ctl.camera(invocation, true, exit);
+    const auto device = ctl.camera(invocation, CorvaneCtl::Needs::everyControl, exit);
     if (!device)
         return exit;
 
@@ -207,7 +207,7 @@ int ProfileCommands::setDefault(CorvaneCtl& ctl, const CorvaneCtl::Invocation& i
             return ctl.fail(CorvaneCtl::failure, QStringLiteral("no profile named \"%1\"").arg(name));
     }
     int exit = CorvaneCtl::success;
-    const auto device = ctl.camera(invocation, false, exit);
+    const auto device = ctl.camera(invocation, CorvaneCtl::Needs::camera, exit);
     if (!device)
         return exit;
     const QString uniqueID = device->avDevice->uniqueID;

@@ -23,7 +23,10 @@ int SetCommand::run(CorvaneCtl& ctl, const CorvaneCtl::Invocation& invocation)
         return exit;
 
     int exit = CorvaneCtl::success;
-    command.m_device = ctl.camera(invocation, true, exit);
+    // The further controls are asked of the camera only when one is named.
+    command.m_device = ctl.camera(invocation, command.m_controls.isEmpty() ? CorvaneCtl::Needs::settings
+                                                                           : CorvaneCtl::Needs::everyControl,
+                                  exit);
     if (!command.m_device)
         return exit;
     if (exit = command.checkControls(); exit != CorvaneCtl::success)

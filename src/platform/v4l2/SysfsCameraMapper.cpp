@@ -1,5 +1,6 @@
 #include "platform/v4l2/SysfsCameraMapper.h"
 
+#include "foundation/FolderEntries.h"
 #include "platform/v4l2/V4l2NodeIoctl.h"
 
 #include <QDir>
@@ -122,8 +123,8 @@ std::optional<SysfsVideoDevice> SysfsCameraMapper::map(const QString& nodePath) 
 
 QList<SysfsVideoDevice> SysfsCameraMapper::captureDevices() const
 {
-    QStringList names = QDir(m_sysRoot + QStringLiteral("/class/video4linux"))
-                            .entryList({QStringLiteral("video*")}, QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names = folderEntries(QDir(m_sysRoot + QStringLiteral("/class/video4linux")), u"video", {},
+                                      QDir::Dirs | QDir::System | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return nodeNumber(a) < nodeNumber(b); });
     QList<SysfsVideoDevice> devices;

@@ -1,8 +1,9 @@
 // corvanectl as shipped, plus one option for the whole-program tests: --request-log=FILE writes,
 // once the command has run, every control request each simulated camera received, so a test can
-// tell exactly what was sent (and that bad input sent nothing). --further-controls gives each
-// simulated camera just the further controls of a small table below that its model answers, probed
-// as any control reached by class requests, for the commands that list, get and set them.
+// tell exactly what was sent (and that bad input sent nothing). --further-controls gives the
+// simulated camera a command opens just the further controls of a small table below that its model
+// answers, probed as any control reached by class requests, for the commands that list, get and
+// set them.
 // Lives beside the tests, so the program users run has no such options.
 
 #include "cli/CorvaneCtl.h"
@@ -21,13 +22,11 @@
 namespace {
 
 // {"<unique id>": [{"request": n, "unit": n, "selector": n, "data": "hex", "accepted": bool}, ...]}
-void writeRequestLog(const QString& file, const QList<std::shared_ptr<CaptureDevice>>& devices)
+void writeRequestLog(const QString& file, const QList<PlatformCaptureDevice>& devices)
 {
     QJsonObject cameras;
     for (const auto& device : devices) {
-        const auto* handle = device->avDevice
-            ? dynamic_cast<const SimulatedDeviceHandle*>(device->avDevice->handle.get())
-            : nullptr;
+        const auto* handle = dynamic_cast<const SimulatedDeviceHandle*>(device.handle.get());
         const auto camera = handle ? handle->camera() : nullptr;
         if (!camera)
             continue;
@@ -43,7 +42,7 @@ void writeRequestLog(const QString& file, const QList<std::shared_ptr<CaptureDev
                 {QStringLiteral("accepted"), record.result == UsbError::Ok},
             });
         }
-        cameras[device->avDevice->uniqueID] = requests;
+        cameras[device.uniqueID] = requests;
     }
     QFile out(file);
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -85,41 +84,39 @@ const std::vector<FurtherControl>& furtherControls()
     return table;
 }
 
-void addFurtherControls(const QList<std::shared_ptr<CaptureDevice>>& devices)
+void addFurtherControls(CaptureDevice& device)
 {
-    for (const auto& device : devices) {
-        const auto* handle = device->avDevice
-            ? dynamic_cast<const SimulatedDeviceHandle*>(device->avDevice->handle.get())
-            : nullptr;
-        const auto camera = handle ? handle->camera() : nullptr;
-        if (!device->uvcDevice || !camera)
-            continue;
-        const UVCDevice& uvc = *device->uvcDevice;
-        std::vector<std::shared_ptr<CameraControl>> found;
-        for (const FurtherControl& entry : furtherControls()) {
-            ControlInfo info;
-            info.name = QString::fromLatin1(entry.name);
-            info.label = QString::fromLatin1(entry.label);
-            info.group = info.name.contains(QLatin1Char('/')) ? info.name.section(QLatin1Char('/'), 0, 0)
-                : entry.onCameraTerminal                      ? QStringLiteral("camera")
-                                                              : QStringLiteral("image");
-            info.type = entry.type;
-            info.menu = entry.menu;
-            info.maximum = entry.menu.empty() ? 1 : entry.menu.back().value;
-            info.lockedBy = QString::fromLatin1(entry.lockedBy);
-            UvcWireLayout layout;
-            layout.size = entry.size;
-            layout.bitWidth = entry.size * 8;
-            layout.isSigned = entry.isSigned;
-            const auto unit = static_cast<uint8_t>(entry.onCameraTerminal ? uvc.cameraTerminalID : uvc.processingUnitID);
-            if (auto control = UvcRequestControl::probe(info, uvc.interface, unit, entry.selector,
-                                                        camera->videoControlInterface(), layout, false))
-                found.push_back(std::move(control));
-        }
-        // Exactly the table's controls, in its order, in place of what the camera's own probe found:
-        // the tests know this set by heart.
-        *uvc.moreControls = ControlSet(std::move(found));
+    const auto* handle = device.avDevice
+        ? dynamic_cast<const SimulatedDeviceHandle*>(device.avDevice->handle.get())
+        : nullptr;
+    const auto camera = handle ? handle->camera() : nullptr;
+    if (!device.uvcDevice || !camera)
+        return;
+    const UVCDevice& uvc = *device.uvcDevice;
+    std::vector<std::shared_ptr<CameraControl>> found;
+    for (const FurtherControl& entry : furtherControls()) {
+        ControlInfo info;
+        info.name = QString::fromLatin1(entry.name);
+        info.label = QString::fromLatin1(entry.label);
+        info.group = info.name.contains(QLatin1Char('/')) ? info.name.section(QLatin1Char('/'), 0, 0)
+            : entry.onCameraTerminal                      ? QStringLiteral("camera")
+                                                          : QStringLiteral("image");
+        info.type = entry.type;
+        info.menu = entry.menu;
+        info.maximum = entry.menu.empty() ? 1 : entry.menu.back().value;
+        info.lockedBy = QString::fromLatin1(entry.lockedBy);
+        UvcWireLayout layout;
+        layout.size = entry.size;
+        layout.bitWidth = entry.size * 8;
+        layout.isSigned = entry.isSigned;
+        const auto unit = static_cast<uint8_t>(entry.onCameraTerminal ? uvc.cameraTerminalID : uvc.processingUnitID);
+        if (auto control = UvcRequestControl::probe(info, uvc.interface, unit, entry.selector,
+                                                    camera->videoControlInterface(), layout, false))
+            found.push_back(std::move(control));
     }
+    // Exactly the table's controls, in its order, in place of what the camera's own probe found:
+    // the tests know this set by heart.
+    *uvc.moreControls = ControlSet(std::move(found));
 }
 
 } // namespace
@@ -143,11 +140,11 @@ int main(int argc, char** argv)
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CorvaneCtl ctl(out, err, [&logFile](const QList<std::shared_ptr<CaptureDevice>>& devices) {
+    CorvaneCtl ctl(out, err, [&logFile](const QList<PlatformCaptureDevice>& devices) {
         if (!logFile.isEmpty())
             writeRequestLog(logFile, devices);
     });
     if (furtherControls)
-        ctl.setCamerasFound(addFurtherControls);
+        ctl.setCameraOpened(addFurtherControls);
     return ctl.run(arguments);
 }
