@@ -165,7 +165,7 @@ TEST(VividControls, TheListIsTheDriversAsV4l2CtlShowsIt)
     // share one card name).
     const CorvanectlRun list = corvanectl({QStringLiteral("list"), QStringLiteral("--json")});
     ASSERT_EQ(list.exit, 0);
-    for (const QJsonValue& camera : QJsonDocument::fromJson(list.out).array()) {
+    for (const QJsonValue& camera : QJsonDocument::fromJson(list.out).object()["cameras"].toArray()) {
         if (camera.toObject()[QStringLiteral("node")].toString() == v.node)
             v.camera = camera.toObject()[QStringLiteral("uniqueID")].toString();
     }
