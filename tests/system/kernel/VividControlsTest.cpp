@@ -304,25 +304,31 @@ std::optional<std::pair<QJsonObject, Listed>> settable(const QString& type)
     return std::nullopt;
 }
 
-// The value v4l2-ctl reads from the driver: a number (a menu's index), or a string's text.
-QString readBack(const QString& name)
+// The values v4l2-ctl reads from the driver, by its names of the controls, in one run: a number
+// (a menu's index), or a string's text.
+std::map<QString, QString> readBack(const QStringList& names)
 {
-    const QString out = runV4l2Ctl({QStringLiteral("-d"), vivid().node, QStringLiteral("--get-ctrl"), name}).trimmed();
-    const QString prefix = name + QStringLiteral(": ");
-    if (!out.startsWith(prefix))
-        return QStringLiteral("(v4l2-ctl: %1)").arg(out);
-    QString value = out.mid(prefix.size());
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-        return value.mid(1, value.size() - 2);
-    // A menu's index is followed by its entry: "1 (Menu Item 1)".
-    return value.section(QLatin1Char(' '), 0, 0);
+    std::map<QString, QString> values;
+    const QString out = runV4l2Ctl({QStringLiteral("-d"), vivid().node, QStringLiteral("--get-ctrl"), names.join(QLatin1Char(','))});
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon < 0)
+            continue;
+        QString value = line.mid(colon + 2);
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2);
+        else // a menu's index is followed by its entry: "1 (Menu Item 1)"
+            value = value.section(QLatin1Char(' '), 0, 0);
+        values[line.left(colon).trimmed()] = value;
+    }
+    return values;
 }
 
 TEST(VividControls, ASetOfEachTypeReachesTheDriver)
 {
     auto& v = vivid();
     ASSERT_FALSE(v.controls.isEmpty()) << "the list was not read";
-    // One control of each type, all set by one command, in the order given.
+    // One control of each type, all set by one command, in the order given, and a button pressed.
     struct Change {
         QString type, name, v4l2CtlName, text;
         int64_t before = 0, wanted = 0;
@@ -374,18 +380,32 @@ TEST(VividControls, ASetOfEachTypeReachesTheDriver)
         assignments << c.name + QLatin1Char('=') + c.text;
         changes.push_back(c);
     }
+    // A button has no value to read back: the driver taking the press is what can be seen.
+    const auto button = settable(QStringLiteral("button"));
+    ASSERT_TRUE(button) << "vivid has no button";
+    const QString buttonName = button->first["name"].toString();
+    const auto text = settable(QStringLiteral("string"));
+    ASSERT_TRUE(text) << "vivid has no settable string control";
+
     const CorvanectlRun set = corvanectl(QStringList{QStringLiteral("-c"), v.camera, QStringLiteral("set")} + assignments
-                               + QStringList{QStringLiteral("--json")});
+                                         + QStringList{buttonName, QStringLiteral("--json")});
     ASSERT_EQ(set.exit, 0);
     const QJsonArray accepted = QJsonDocument::fromJson(set.out).object()["accepted"].toArray();
-    ASSERT_EQ(accepted.size(), qsizetype(changes.size()));
+    ASSERT_EQ(accepted.size(), qsizetype(changes.size()) + 1);
+    EXPECT_EQ(accepted.last().toObject(), (QJsonObject{{"name", buttonName}})) << "pressed, with no value";
+    QStringList names{text->second.name};
+    for (const Change& c : changes)
+        names << c.v4l2CtlName;
+    const auto seenValues = readBack(names);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& c = changes[i];
         SCOPED_TRACE(qPrintable(c.type));
         const QJsonObject answer = accepted[qsizetype(i)].toObject();
         EXPECT_EQ(answer["name"].toString(), c.name);
         EXPECT_EQ(answer["value"].toInteger(), c.wanted) << "what the driver holds after the set";
-        const QString seen = readBack(c.v4l2CtlName);
+        const auto found = seenValues.find(c.v4l2CtlName);
+        ASSERT_TRUE(found != seenValues.end()) << "v4l2-ctl did not read " << qPrintable(c.v4l2CtlName);
+        const QString seen = found->second;
         if (c.type == QLatin1String("bitmask"))
             EXPECT_EQ(uint32_t(seen.toLongLong(nullptr, 0)), uint32_t(c.wanted)) << qPrintable(seen);
         else
@@ -394,29 +414,16 @@ TEST(VividControls, ASetOfEachTypeReachesTheDriver)
                     static_cast<long long>(c.before), qPrintable(c.text), static_cast<long long>(c.wanted), qPrintable(seen));
     }
 
-    {
-        // Text is shown, not set: the command line refuses it, and the driver keeps its text.
-        const auto found = settable(QStringLiteral("string"));
-        ASSERT_TRUE(found) << "vivid has no settable string control";
-        const QString name = found->first["name"].toString();
-        const QString before = readBack(found->second.name);
-        const CorvanectlRun set = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"), name + QStringLiteral("=corvane")});
-        EXPECT_EQ(set.exit, 2) << "a usage error";
-        EXPECT_TRUE(set.err.contains("does not set")) << set.err.constData();
-        EXPECT_EQ(readBack(found->second.name), before);
-        std::printf("%s (string): not set, '%s' kept\n", qPrintable(name), qPrintable(before));
-    }
-
-    {
-        // A button has no value to read back: the driver taking the press is what can be seen.
-        const auto found = settable(QStringLiteral("button"));
-        ASSERT_TRUE(found) << "vivid has no button";
-        const QString name = found->first["name"].toString();
-        const CorvanectlRun press = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"), name});
-        EXPECT_EQ(press.exit, 0);
-        EXPECT_EQ(press.out.trimmed(), (name + QStringLiteral(" pressed")).toUtf8());
-        std::printf("%s (button): pressed\n", qPrintable(name));
-    }
+    // Text is shown, not set: the command line refuses it, and the driver keeps its text.
+    const QString textName = text->first["name"].toString();
+    const QString before = seenValues.count(text->second.name) ? seenValues.at(text->second.name) : QStringLiteral("(not read)");
+    const CorvanectlRun refused = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"), textName + QStringLiteral("=corvane")});
+    EXPECT_EQ(refused.exit, 2) << "a usage error";
+    EXPECT_TRUE(refused.err.contains("does not set")) << refused.err.constData();
+    const auto after = readBack({text->second.name});
+    EXPECT_TRUE(after.count(text->second.name) && after.at(text->second.name) == before) << "the driver's text changed";
+    std::printf("%s (string): not set, '%s' kept; %s (button): pressed\n", qPrintable(textName), qPrintable(before),
+                qPrintable(buttonName));
 }
 
 } // namespace
