@@ -82,6 +82,7 @@ TEST(KernelExtensionUnit, CorvanectlListsSetsAndReadsBackTheLedThroughTheRawQuer
     EXPECT_EQ(mode[QStringLiteral("value")].toInteger(-1), 3);
     EXPECT_EQ(frequency[QStringLiteral("type")].toString(), QStringLiteral("integer"));
     EXPECT_EQ(frequency[QStringLiteral("value")].toInteger(-1), 0x14);
+    EXPECT_EQ(frequency[QStringLiteral("maximum")].toInteger(-1), 0x64) << "the camera's GET_MAX, not the data file's 255";
 
     // Both fields in one command, each written on its own: the other field's byte goes back as the
     // camera has it (read-modify-write of the whole control).
