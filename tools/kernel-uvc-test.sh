@@ -30,6 +30,13 @@ loopback="$build/tests/system/kernel/corvane_usbip_loopback"
 program="$build/tests/system/kernel/corvane_kernel_camera_test"
 vivid="$build/tests/system/kernel/corvane_vivid_preview_test"
 vivid_controls="$build/tests/system/kernel/corvane_vivid_controls_test"
+extension_unit="$build/tests/system/kernel/corvane_kernel_extension_unit_test"
+# The command line as installed, in the application's bundle; and, for vivid (no UVC camera), the
+# same command line given its driver's controls.
+ctl="$build/Corvane.app/corvanectl"
+vivid_ctl="$build/tests/system/kernel/corvane_kernel_corvanectl"
+[ -x "$extension_unit" ] && [ -x "$ctl" ] || extension_unit=""
+[ -x "$vivid_controls" ] && [ -x "$vivid_ctl" ] || vivid_controls=""
 [ -x "$responder" ] || skip "the device-side responder is not built"
 [ -x "$loopback" ] || skip "the USB/IP loopback helper is not built"
 
@@ -63,7 +70,8 @@ mkdir -p "$results"
   [ -n "${CORVANE_NO_UDEV:-}" ] && echo "export CORVANE_NO_UDEV=1"
   [ -x "$program" ] && echo "export CORVANE_TEST_PROGRAM='$program'"
   [ -x "$vivid" ] && echo "export CORVANE_VIVID_PROGRAM='$vivid'"
-  [ -x "$vivid_controls" ] && echo "export CORVANE_VIVID_CONTROLS_PROGRAM='$vivid_controls'"
+  [ -n "$extension_unit" ] && echo "export CORVANE_EXTENSION_UNIT_PROGRAM='$extension_unit' CORVANE_CTL='$ctl'"
+  [ -n "$vivid_controls" ] && echo "export CORVANE_VIVID_CONTROLS_PROGRAM='$vivid_controls' CORVANE_VIVID_CTL='$vivid_ctl'"
   [ -x "$build/Corvane.app/Corvane" ] && echo "export CORVANE_APP='$build/Corvane.app/Corvane'"
   [ -n "$pipewire_check" ] && echo "export CORVANE_PIPEWIRE_CHECK=1"
   [ -n "${CORVANE_GUEST_EXTRA:-}" ] && printf 'export CORVANE_GUEST_EXTRA=%q\n' "$CORVANE_GUEST_EXTRA"
@@ -73,10 +81,10 @@ mkdir -p "$results"
 expected=()
 [ -x "$program" ] && expected+=(identify)
 [ -x "$build/Corvane.app/Corvane" ] && expected+=(application)
-[ -x "$program" ] && expected+=(extension-unit)
+[ -n "$extension_unit" ] && expected+=(extension-unit)
 [ -x "$program" ] && expected+=(core)
 [ -x "$vivid" ] && expected+=(vivid-preview vivid-busy vivid-two)
-[ -x "$vivid_controls" ] && expected+=(vivid-controls)
+[ -n "$vivid_controls" ] && expected+=(vivid-controls)
 [ -x "$program" ] && expected+=(two-cameras control-events restore-on-stream)
 [ -n "$pipewire_check" ] && expected+=(pipewire-beside)
 printf '%s\n' "${expected[@]}" >"$results/expected-checks"
@@ -110,6 +118,7 @@ fi
 echo "--- guest steps"
 cat "$results/steps.log" 2>/dev/null
 [ -f "$results/test.log" ] && { echo "--- test program"; cat "$results/test.log"; }
+[ -f "$results/extension-unit.log" ] && { echo "--- the extension unit"; cat "$results/extension-unit.log"; }
 [ -f "$results/vivid.log" ] && { echo "--- preview against vivid"; cat "$results/vivid.log"; }
 [ -f "$results/vivid-controls.log" ] && { echo "--- vivid's controls"; cat "$results/vivid-controls.log"; }
 [ -f "$results/two-cameras.log" ] && { echo "--- two identical cameras"; cat "$results/two-cameras.log"; }

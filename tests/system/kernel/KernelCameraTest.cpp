@@ -13,8 +13,6 @@
 #include "platform/capture/GstNodeVideoInput.h"
 #include "platform/capture/MultimediaCameraDiscovery.h"
 #include "platform/capture/VideoInput.h"
-#include "controls/UvcRequestControl.h"
-#include "platform/v4l2/V4l2Interface.h"
 #include "platform/v4l2/V4l2NodeIoctl.h"
 #include "platform/v4l2/SysfsCameraMapper.h"
 #include "platform/capture/V4l2CaptureDeviceHandle.h"
@@ -23,15 +21,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -441,51 +436,6 @@ TEST(TwoCameras, EachCamerasControlsReachItsOwnDevice)
         }, 10000);
         EXPECT_EQ(sets, QStringList{own[i]}) << "camera " << i << " received " << qPrintable(sets.join(QLatin1Char(' ')));
     }
-}
-
-// The gadget's extension unit (CORVANE_EXTENSION_UNIT, numbered by the gadget) carries the GUID
-// of Logitech's LED unit: the shipped data file's controls are found on it by that GUID and reach
-// it through uvcvideo's raw extension-unit query, the only way to it (the kernel maps nothing for
-// the unit). Run on its own, before the core checks unplug the camera.
-TEST(KernelExtensionUnit, TheLedControlsAreSetThroughTheDriversRawQuery)
-{
-    const int unit = qEnvironmentVariableIntValue("CORVANE_EXTENSION_UNIT");
-    ASSERT_GT(unit, 0) << "no extension unit declared";
-    MultimediaCameraDiscovery discovery;
-    ASSERT_TRUE(waitFor([&] { return !discovery.devices().isEmpty(); }, 20000)) << "Qt Multimedia listed no camera";
-    const PlatformCaptureDevice device = discovery.devices()[0];
-    ASSERT_EQ(device.backend(), QStringLiteral("v4l2"));
-    auto created = UVCDevice::create(device);
-    ASSERT_TRUE(created) << qPrintable(created.error().domain);
-    const auto uvc = std::move(created).value();
-    ASSERT_TRUE(std::dynamic_pointer_cast<V4l2Interface>(uvc->interface)) << "the requests go through the node";
-
-    const auto mode = std::dynamic_pointer_cast<UvcRequestControl>(uvc->moreControls->find(QStringLiteral("logitech/led-mode")));
-    const auto frequency =
-        std::dynamic_pointer_cast<UvcRequestControl>(uvc->moreControls->find(QStringLiteral("logitech/led-frequency")));
-    ASSERT_TRUE(mode && frequency);
-    EXPECT_EQ(mode->unit, unit) << "the unit found by its GUID in the configuration block";
-    // As the device side answers: mode auto (3), frequency 20, of 0..100.
-    EXPECT_EQ(mode->value.load(), 3);
-    EXPECT_EQ(frequency->value.load(), 0x14);
-    EXPECT_EQ(frequency->info().maximum, 0x64);
-
-    const qsizetype from = requestLog().size();
-    ASSERT_EQ(mode->write(0), UsbError::Ok);    // off: byte 0, the frequency kept
-    ASSERT_EQ(frequency->write(50), UsbError::Ok); // byte 2, the mode kept
-    const int index = unit << 8;
-    auto setsOf = [&](const QList<LoggedRequest>& log) {
-        QStringList sets;
-        for (const auto& r : log) {
-            if (r.bRequest == 0x01 && r.wIndex == index && r.wValue == 0x0100 && r.result == QLatin1String("ok"))
-                sets << r.data;
-        }
-        return sets;
-    };
-    const auto log = requestsSince(from, [&](const QList<LoggedRequest>& l) { return setsOf(l).size() >= 2; });
-    EXPECT_EQ(setsOf(log), (QStringList{QStringLiteral("000014"), QStringLiteral("000032")}));
-    EXPECT_EQ(mode->value.load(), 0);
-    EXPECT_EQ(frequency->value.load(), 50);
 }
 
 } // namespace

@@ -3,14 +3,11 @@
 // What the checks in the test guest share: the device-side responder's log of every request that
 // reached the camera, and waiting on the event loop.
 
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "WaitFor.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
-#include <QTimer>
-
-#include <functional>
 
 // One line of the responder's log: "REQ bmRequestType bRequest wValue wIndex wLength result data".
 struct LoggedRequest {
@@ -44,19 +41,3 @@ inline QList<LoggedRequest> requestLog(const QString& path = qEnvironmentVariabl
     }
     return requests;
 }
-
-// Runs the event loop until the condition holds or the limit passes.
-inline bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-

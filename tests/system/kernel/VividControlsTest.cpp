@@ -1,18 +1,14 @@
 // Runs inside the test guest against the kernel's virtual video driver, vivid, which offers a
-// control of every V4L2 type. Corvane's V4L2 path (the transport over the node, its list of the
-// driver's controls) must list what `v4l2-ctl --list-ctrls-menus` lists on the same node, with
-// the same types, ranges, menus and flags, leaving out only the fifteen settings the Basic and
-// Advanced tabs show and the compound controls no widget holds; and a value of each settable
-// type set through it must reach the driver, as `v4l2-ctl --get-ctrl` reads it back.
-//
-// The list is printed in the form of `corvanectl controls --json`; with CORVANE_CONTROLS_JSON
-// naming a file of that form (the command line's own output), that file is compared instead.
+// control of every V4L2 type. The command line (CORVANE_CTL: corvanectl, given vivid's driver
+// controls, see CorvanectlOnAnyV4l2Camera.cpp) must list with `controls --json` what
+// `v4l2-ctl --list-ctrls-menus` lists on the same node, with the same types, ranges, menus and
+// flags, leaving out only the fifteen settings the Basic and Advanced tabs show and the compound
+// controls no widget holds; and a value of each type it sets, given to `corvanectl set`, must
+// reach the driver, as `v4l2-ctl --get-ctrl` reads it back.
 
-#include "controls/CameraControl.h"
 #include "platform/v4l2/V4l2ControlEnumerator.h"
-#include "platform/v4l2/V4l2DriverControl.h"
-#include "platform/v4l2/V4l2Interface.h"
-#include "platform/v4l2/V4l2NodeIoctl.h"
+
+#include "CorvanectlRun.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +20,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <linux/videodev2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,61 +53,6 @@ QString runV4l2Ctl(const QStringList& arguments)
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-const char* typeName(ControlType type)
-{
-    switch (type) {
-    case ControlType::integer: return "integer";
-    case ControlType::boolean: return "boolean";
-    case ControlType::menu: return "menu";
-    case ControlType::integerMenu: return "integer-menu";
-    case ControlType::button: return "button";
-    case ControlType::bitmask: return "bitmask";
-    case ControlType::integer64: return "integer64";
-    case ControlType::string: return "string";
-    case ControlType::relative: return "relative";
-    }
-    return "";
-}
-
-// One control in the form `corvanectl controls --json` prints.
-QJsonObject toJson(const CameraControl& control)
-{
-    const ControlInfo& info = control.info();
-    QJsonObject object{{"name", info.name},
-                       {"label", info.label},
-                       {"group", info.group},
-                       {"type", typeName(info.type)},
-                       {"minimum", qint64(info.minimum)},
-                       {"maximum", qint64(info.maximum)},
-                       {"step", qint64(info.step)}};
-    if (info.hasDefault)
-        object.insert("default", qint64(info.defaultValue));
-    if (control.hasKnownValue) {
-        if (info.type == ControlType::string)
-            object.insert("value", control.text());
-        else
-            object.insert("value", qint64(control.value.load()));
-    }
-    QJsonArray flags;
-    const uint32_t current = control.currentFlags;
-    const std::pair<ControlFlag, const char*> flagNames[] = {
-        {readOnly, "read-only"}, {writeOnly, "write-only"}, {inactive, "inactive"}, {grabbed, "grabbed"}, {volatileValue, "volatile"}};
-    for (const auto& [flag, name] : flagNames) {
-        if (current & flag)
-            flags.append(name);
-    }
-    object.insert("flags", flags);
-    if (info.type == ControlType::menu || info.type == ControlType::integerMenu) {
-        QJsonArray menu;
-        for (const auto& entry : info.menu)
-            menu.append(QJsonObject{{"value", qint64(entry.value)}, {"name", entry.name}});
-        object.insert("menu", menu);
-    }
-    if (!info.lockedBy.isEmpty())
-        object.insert("lockedBy", info.lockedBy);
-    return object;
 }
 
 // One control as `v4l2-ctl --list-ctrls-menus` prints it.
@@ -198,11 +141,12 @@ QString v4l2CtlName(const QString& driverName)
     return words;
 }
 
+// What the first check found, for the second.
 struct Vivid {
     QString node;
-    std::shared_ptr<V4l2Ioctl> ioctl;
-    std::vector<std::shared_ptr<CameraControl>> controls;
-    QJsonArray json;
+    QString camera; // corvanectl's unique id of the node's camera, for -c
+    std::vector<Listed> listed;
+    QJsonArray controls; // corvanectl controls --json
 };
 Vivid& vivid()
 {
@@ -212,37 +156,35 @@ Vivid& vivid()
 
 TEST(VividControls, TheListIsTheDriversAsV4l2CtlShowsIt)
 {
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("CORVANE_CTL"));
     auto& v = vivid();
     v.node = vividNode();
     ASSERT_FALSE(v.node.isEmpty()) << "no vivid capture node";
-    int error = 0;
-    v.ioctl = std::shared_ptr<V4l2Ioctl>(V4l2NodeIoctl::open(v.node, &error));
-    ASSERT_TRUE(v.ioctl) << qPrintable(v.node) << ": errno " << error;
 
-    // The transport as the camera's I/O thread has it: no video-control entities are needed to
-    // list the driver's own controls.
-    V4l2Interface transport(v.ioctl, VideoControlEntities(), 0);
-    v.controls = transport.driverControls();
-    for (const auto& control : v.controls)
-        v.json.append(toJson(*control));
-    std::printf("--- Corvane's list of %s\n%s--- end\n", qPrintable(v.node),
-                QJsonDocument(v.json).toJson(QJsonDocument::Indented).constData());
-
-    QJsonArray compared = v.json;
-    if (const QString file = qEnvironmentVariable("CORVANE_CONTROLS_JSON"); !file.isEmpty()) {
-        QFile in(file);
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << qPrintable(file);
-        compared = QJsonDocument::fromJson(in.readAll()).array();
-        std::printf("comparing %s instead\n", qPrintable(file));
+    // The camera behind the node, by the unique id corvanectl lists it under (vivid's two devices
+    // share one card name).
+    const CorvanectlRun list = corvanectl({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(list.exit, 0);
+    for (const QJsonValue& camera : QJsonDocument::fromJson(list.out).object()["cameras"].toArray()) {
+        if (camera.toObject()[QStringLiteral("node")].toString() == v.node)
+            v.camera = camera.toObject()[QStringLiteral("uniqueID")].toString();
     }
+    ASSERT_FALSE(v.camera.isEmpty()) << "corvanectl does not list " << qPrintable(v.node);
+
+    const CorvanectlRun controls = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("controls"), QStringLiteral("--json")});
+    ASSERT_EQ(controls.exit, 0);
+    QJsonParseError parsed{};
+    v.controls = QJsonDocument::fromJson(controls.out, &parsed).array();
+    ASSERT_EQ(parsed.error, QJsonParseError::NoError) << qPrintable(parsed.errorString());
 
     const QString listing = runV4l2Ctl({QStringLiteral("-d"), v.node, QStringLiteral("--list-ctrls-menus")});
     std::printf("--- v4l2-ctl --list-ctrls-menus\n%s--- end\n", qPrintable(listing));
-    const auto listed = parseListing(listing);
+    v.listed = parseListing(listing);
+    const auto& listed = v.listed;
     ASSERT_GE(listed.size(), 10u) << "v4l2-ctl listed too little to compare with";
 
     std::map<QString, QJsonObject> byName; // v4l2-ctl's name of each of Corvane's controls
-    for (const QJsonValue& value : compared) {
+    for (const QJsonValue& value : v.controls) {
         const QJsonObject object = value.toObject();
         const QString name = v4l2CtlName(object["label"].toString());
         EXPECT_FALSE(byName.count(name)) << "listed twice: " << qPrintable(name);
@@ -335,111 +277,153 @@ TEST(VividControls, TheListIsTheDriversAsV4l2CtlShowsIt)
         EXPECT_TRUE(seenTypes.count(type)) << "vivid offers every type; none of type " << type << " was compared";
 }
 
-// The control of a type to set: vivid's own test control of that type where it has a settable
-// one, so that setting it changes nothing else on the device.
-std::shared_ptr<V4l2DriverControl> settable(ControlType type)
+// The control of a type to set, as corvanectl lists it and v4l2-ctl names it: vivid's own test
+// control of that type that can be changed now, so that setting it changes nothing else on the
+// device (the first of them is its plain button; its other buttons, disconnect and such, act on
+// the device).
+std::optional<std::pair<QJsonObject, Listed>> settable(const QString& type)
 {
-    for (const auto& control : vivid().controls) {
-        auto driverControl = std::dynamic_pointer_cast<V4l2DriverControl>(control);
-        if (!driverControl || control->info().type != type || driverControl->id() < kVividTestControls
-            || driverControl->id() > kVividTestControls + 0xff)
+    for (const QJsonValue& value : vivid().controls) {
+        const QJsonObject o = value.toObject();
+        if (o["type"].toString() != type)
             continue;
-        if (control->currentFlags & (readOnly | grabbed | volatileValue | inactive))
+        const QString name = v4l2CtlName(o["label"].toString());
+        const auto& listed = vivid().listed;
+        const auto c = std::find_if(listed.cbegin(), listed.cend(), [&](const Listed& l) { return l.name == name; });
+        if (c == listed.cend() || c->id < kVividTestControls || c->id > kVividTestControls + 0xff)
             continue;
-        if (type == ControlType::button && driverControl->id() != kVividTestControls)
+        const QJsonArray flags = o["flags"].toArray();
+        if (std::any_of(flags.begin(), flags.end(), [](const QJsonValue& f) {
+                return QStringList{"read-only", "grabbed", "volatile", "inactive"}.contains(f.toString());
+            }))
             continue;
-        return driverControl;
+        if (type == QLatin1String("button") && c->id != kVividTestControls)
+            continue;
+        return std::make_pair(o, *c);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-QString readBack(const CameraControl& control)
+// The values v4l2-ctl reads from the driver, by its names of the controls, in one run: a number
+// (a menu's index), or a string's text.
+std::map<QString, QString> readBack(const QStringList& names)
 {
-    const QString name = v4l2CtlName(control.info().label);
-    const QString out = runV4l2Ctl({QStringLiteral("-d"), vivid().node, QStringLiteral("--get-ctrl"), name}).trimmed();
-    const QString prefix = name + QStringLiteral(": ");
-    if (!out.startsWith(prefix))
-        return QStringLiteral("(v4l2-ctl: %1)").arg(out);
-    QString value = out.mid(prefix.size());
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
-        return value.mid(1, value.size() - 2);
-    // A menu's index is followed by its entry: "1 (Menu Item 1)".
-    return value.section(QLatin1Char(' '), 0, 0);
+    std::map<QString, QString> values;
+    const QString out = runV4l2Ctl({QStringLiteral("-d"), vivid().node, QStringLiteral("--get-ctrl"), names.join(QLatin1Char(','))});
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = line.indexOf(QStringLiteral(": "));
+        if (colon < 0)
+            continue;
+        QString value = line.mid(colon + 2);
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))
+            value = value.mid(1, value.size() - 2);
+        else // a menu's index is followed by its entry: "1 (Menu Item 1)"
+            value = value.section(QLatin1Char(' '), 0, 0);
+        values[line.left(colon).trimmed()] = value;
+    }
+    return values;
 }
 
 TEST(VividControls, ASetOfEachTypeReachesTheDriver)
 {
-    ASSERT_FALSE(vivid().controls.empty()) << "the list was not read";
-    for (const ControlType type : {ControlType::integer, ControlType::boolean, ControlType::menu, ControlType::integerMenu,
-                                   ControlType::bitmask, ControlType::integer64}) {
-        SCOPED_TRACE(typeName(type));
-        const auto control = settable(type);
-        ASSERT_TRUE(control) << "vivid has no settable test control of this type";
-        const ControlInfo& info = control->info();
-        ASSERT_EQ(control->read(), UsbError::Ok);
-        const int64_t before = control->value;
-        int64_t wanted = before;
-        switch (type) {
-        case ControlType::integer:
-            wanted = before == info.maximum ? info.minimum : info.maximum;
-            break;
-        case ControlType::integer64:
+    auto& v = vivid();
+    ASSERT_FALSE(v.controls.isEmpty()) << "the list was not read";
+    // One control of each type, all set by one command, in the order given, and a button pressed.
+    struct Change {
+        QString type, name, v4l2CtlName, text;
+        int64_t before = 0, wanted = 0;
+    };
+    std::vector<Change> changes;
+    QStringList assignments;
+    for (const QString type : {"integer", "boolean", "menu", "integer-menu", "bitmask", "integer64"}) {
+        SCOPED_TRACE(qPrintable(type));
+        const auto found = settable(type);
+        ASSERT_TRUE(found) << "vivid has no settable test control of this type";
+        const QJsonObject& o = found->first;
+        Change c{type, o["name"].toString(), found->second.name, QString()};
+        c.before = o["value"].toInteger();
+        const int64_t minimum = o["minimum"].toInteger();
+        const int64_t maximum = o["maximum"].toInteger();
+        c.wanted = c.before;
+        if (type == QLatin1String("integer")) {
+            c.wanted = c.before == maximum ? minimum : maximum;
+            c.text = QString::number(c.wanted);
+        } else if (type == QLatin1String("integer64")) {
             // Beyond 32 bits, and negative: a value that only the 64-bit member carries whole.
-            wanted = std::clamp<int64_t>(-(int64_t(1) << 40) - 3, info.minimum, info.maximum);
-            if (wanted == before)
-                wanted = info.maximum;
-            break;
-        case ControlType::boolean:
-            wanted = before ? 0 : 1;
-            break;
-        case ControlType::bitmask:
-            wanted = int64_t(uint32_t(before) ^ uint32_t(info.maximum));
-            break;
-        default: // the menus: another entry than the current one
-            for (const auto& entry : info.menu) {
-                if (entry.value != before) {
-                    wanted = entry.value;
+            c.wanted = std::clamp<int64_t>(-(int64_t(1) << 40) - 3, minimum, maximum);
+            if (c.wanted == c.before)
+                c.wanted = maximum;
+            c.text = QString::number(c.wanted);
+        } else if (type == QLatin1String("boolean")) {
+            c.wanted = c.before ? 0 : 1;
+            c.text = c.wanted ? QStringLiteral("on") : QStringLiteral("off");
+        } else if (type == QLatin1String("bitmask")) {
+            c.wanted = int64_t(uint32_t(c.before) ^ uint32_t(maximum));
+            c.text = QStringLiteral("0x") + QString::number(uint32_t(c.wanted), 16);
+        } else {
+            // The menus: another entry than the current one, by its name (an integer menu's entries
+            // are named by their numbers), one no other entry shares.
+            const QJsonArray menu = o["menu"].toArray();
+            for (const QJsonValue& entry : menu) {
+                const QString entryName = entry.toObject()["name"].toString();
+                const auto named = std::count_if(menu.begin(), menu.end(), [&](const QJsonValue& e) {
+                    return e.toObject()["name"].toString().compare(entryName, Qt::CaseInsensitive) == 0;
+                });
+                if (entry.toObject()["value"].toInteger() != c.before && named == 1) {
+                    c.wanted = entry.toObject()["value"].toInteger();
+                    c.text = entryName;
                     break;
                 }
             }
-            break;
         }
-        ASSERT_NE(wanted, before) << "no other value to set";
-        ASSERT_EQ(control->write(wanted), UsbError::Ok) << qPrintable(info.name) << " = " << wanted;
-        const QString seen = readBack(*control);
-        if (type == ControlType::bitmask)
-            EXPECT_EQ(uint32_t(seen.toLongLong(nullptr, 0)), uint32_t(wanted)) << qPrintable(seen);
+        ASSERT_NE(c.wanted, c.before) << "no other value to set";
+        assignments << c.name + QLatin1Char('=') + c.text;
+        changes.push_back(c);
+    }
+    // A button has no value to read back: the driver taking the press is what can be seen.
+    const auto button = settable(QStringLiteral("button"));
+    ASSERT_TRUE(button) << "vivid has no button";
+    const QString buttonName = button->first["name"].toString();
+    const auto text = settable(QStringLiteral("string"));
+    ASSERT_TRUE(text) << "vivid has no settable string control";
+
+    const CorvanectlRun set = corvanectl(QStringList{QStringLiteral("-c"), v.camera, QStringLiteral("set")} + assignments
+                                         + QStringList{buttonName, QStringLiteral("--json")});
+    ASSERT_EQ(set.exit, 0);
+    const QJsonArray accepted = QJsonDocument::fromJson(set.out).object()["accepted"].toArray();
+    ASSERT_EQ(accepted.size(), qsizetype(changes.size()) + 1);
+    EXPECT_EQ(accepted.last().toObject(), (QJsonObject{{"name", buttonName}})) << "pressed, with no value";
+    QStringList names{text->second.name};
+    for (const Change& c : changes)
+        names << c.v4l2CtlName;
+    const auto seenValues = readBack(names);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Change& c = changes[i];
+        SCOPED_TRACE(qPrintable(c.type));
+        const QJsonObject answer = accepted[qsizetype(i)].toObject();
+        EXPECT_EQ(answer["name"].toString(), c.name);
+        EXPECT_EQ(answer["value"].toInteger(), c.wanted) << "what the driver holds after the set";
+        const auto found = seenValues.find(c.v4l2CtlName);
+        ASSERT_TRUE(found != seenValues.end()) << "v4l2-ctl did not read " << qPrintable(c.v4l2CtlName);
+        const QString seen = found->second;
+        if (c.type == QLatin1String("bitmask"))
+            EXPECT_EQ(uint32_t(seen.toLongLong(nullptr, 0)), uint32_t(c.wanted)) << qPrintable(seen);
         else
-            EXPECT_EQ(seen, QString::number(wanted)) << qPrintable(info.name);
-        EXPECT_EQ(control->value.load(), wanted) << "the cache holds what the driver has";
-        std::printf("%s (%s): %lld -> %lld, v4l2-ctl reads %s\n", qPrintable(info.name), typeName(type),
-                    static_cast<long long>(before), static_cast<long long>(wanted), qPrintable(seen));
+            EXPECT_EQ(seen, QString::number(c.wanted)) << qPrintable(c.name);
+        std::printf("%s (%s): %lld -> %s (%lld), v4l2-ctl reads %s\n", qPrintable(c.name), qPrintable(c.type),
+                    static_cast<long long>(c.before), qPrintable(c.text), static_cast<long long>(c.wanted), qPrintable(seen));
     }
 
-    {
-        const auto control = settable(ControlType::string);
-        ASSERT_TRUE(control) << "vivid has no settable string control";
-        const ControlInfo& info = control->info();
-        ASSERT_EQ(control->readText(), UsbError::Ok);
-        // The longest text the driver takes in whole steps from its shortest.
-        const int64_t length = info.minimum + (info.maximum - info.minimum) / std::max<int64_t>(info.step, 1) * std::max<int64_t>(info.step, 1);
-        QString wanted = QStringLiteral("corvane-v4l2").left(int(length));
-        if (wanted == control->text())
-            wanted = QStringLiteral("zyxwvutsrqpo").left(int(length));
-        ASSERT_EQ(control->writeText(wanted), UsbError::Ok) << qPrintable(info.name) << " = " << qPrintable(wanted);
-        EXPECT_EQ(readBack(*control), wanted);
-        ASSERT_EQ(control->readText(), UsbError::Ok);
-        EXPECT_EQ(control->text(), wanted);
-        std::printf("%s (string): '%s'\n", qPrintable(info.name), qPrintable(wanted));
-    }
-
-    {
-        // A button has no value to read back: the driver taking the press is what can be seen.
-        const auto control = settable(ControlType::button);
-        ASSERT_TRUE(control) << "vivid has no button";
-        EXPECT_EQ(control->write(1), UsbError::Ok) << qPrintable(control->info().name);
-        std::printf("%s (button): pressed\n", qPrintable(control->info().name));
-    }
+    // Text is shown, not set: the command line refuses it, and the driver keeps its text.
+    const QString textName = text->first["name"].toString();
+    const QString before = seenValues.count(text->second.name) ? seenValues.at(text->second.name) : QStringLiteral("(not read)");
+    const CorvanectlRun refused = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"), textName + QStringLiteral("=corvane")});
+    EXPECT_EQ(refused.exit, 2) << "a usage error";
+    EXPECT_TRUE(refused.err.contains("does not set")) << refused.err.constData();
+    const auto after = readBack({text->second.name});
+    EXPECT_TRUE(after.count(text->second.name) && after.at(text->second.name) == before) << "the driver's text changed";
+    std::printf("%s (string): not set, '%s' kept; %s (button): pressed\n", qPrintable(textName), qPrintable(before),
+                qPrintable(buttonName));
 }
 
 } // namespace

@@ -17,18 +17,17 @@
 
 #include "foundation/UniqueFd.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVideoSink>
 
 #include <fcntl.h>
@@ -40,22 +39,6 @@
 #include <functional>
 
 namespace {
-
-// Runs the event loop until the condition holds or the limit passes. The limits are generous:
-// the guest is an emulated machine, and a limit only ends a check that would never pass.
-bool waitFor(const std::function<bool()>& condition, int milliseconds = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 // vivid names each capture node after its device: "vivid-000-vid-cap", "vivid-001-vid-cap".
 int vividInstanceOf(const QString& nodePath)

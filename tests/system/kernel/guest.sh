@@ -2,8 +2,10 @@
 # Runs inside the test guest, chrooted into the host's (read-only) root, as root.
 # Environment: CORVANE_BUILD_DIR, CORVANE_SOURCE_DIR, CORVANE_MODEL, CORVANE_RESPONDER,
 # CORVANE_LOOPBACK, CORVANE_TEST_PROGRAM (optional), CORVANE_APP (optional),
-# CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid), CORVANE_VIVID_CONTROLS_PROGRAM
-# (optional: the driver's controls of vivid against v4l2-ctl).
+# CORVANE_EXTENSION_UNIT_PROGRAM with CORVANE_CTL (optional: the extension unit through corvanectl
+# and the "More" tab), CORVANE_VIVID_PROGRAM (optional: the preview checks against vivid),
+# CORVANE_VIVID_CONTROLS_PROGRAM with CORVANE_VIVID_CTL (optional: vivid's controls through
+# corvanectl against v4l2-ctl).
 # Results go to /tmp/results: responder.log (every request that reached the camera),
 # v4l2-ctl.txt, test.log / app.log / vivid.log, and steps.log (what was done, with times).
 set -u
@@ -198,26 +200,30 @@ if [ -n "${CORVANE_APP:-}" ] && [ -x "$CORVANE_APP" ]; then
   fi
 fi
 
-# The extension unit, through uvcvideo's raw extension-unit query: the camera's controls include
-# the LED mode and blink frequency the shipped data file describes, found by the unit's GUID, and
-# setting them reaches the device side with the bytes the read-modify-write makes (the device
-# side logs each SET_CUR with its data). Passes only when the test ran and the SET_CURs arrived.
-if [ -n "${CORVANE_TEST_PROGRAM:-}" ]; then
+# The extension unit, through uvcvideo's raw extension-unit query: the command line as installed
+# lists the LED mode and blink frequency the shipped data file describes on the unit found by its
+# GUID, sets both (the device side logs each SET_CUR with its data) and reads them back in a run of
+# its own; the window's "More" tab then shows them under the data file's name. Passes only when
+# both ran and passed and the SET_CURs arrived.
+if [ -n "${CORVANE_EXTENSION_UNIT_PROGRAM:-}" ]; then
   if [ -z "$extension_unit" ]; then
     check extension-unit fail "the gadget declared no extension unit"
     status=1
   else
     echo "MARK extension-unit" >>"$results/responder.log"
-    CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_CAPTURE_NODE="$capture" CORVANE_EXTENSION_UNIT="$extension_unit" \
-      timeout 120 "$CORVANE_TEST_PROGRAM" --gtest_filter='KernelExtensionUnit.*' >"$results/extension-unit.log" 2>&1
+    CORVANE_RESPONDER_LOG="$results/responder.log" CORVANE_EXTENSION_UNIT="$extension_unit" CORVANE_CTL="$CORVANE_CTL" \
+      timeout 300 "$CORVANE_EXTENSION_UNIT_PROGRAM" >"$results/extension-unit.log" 2>&1
     xu_status=$?
     xu_index="$(printf '%02x00' "$extension_unit")"
     xu_sets="$(sed -n '/MARK extension-unit/,$p' "$results/responder.log" | grep "^REQ 21 01 0100 $xu_index 3 ok " | awk '{print $8}' | tr '\n' ' ')"
-    if [ "$xu_status" = 0 ] && grep -q '^\[       OK \] KernelExtensionUnit\.' "$results/extension-unit.log" \
-      && grep -q '^\[  PASSED  \]' "$results/extension-unit.log" && [ -n "$xu_sets" ]; then
-      check extension-unit pass "unit $extension_unit took SET_CUR $xu_sets"
+    xu_missing=""
+    for t in CorvanectlListsSetsAndReadsBackTheLedThroughTheRawQuery TheMoreTabShowsTheLedUnderItsDataFilesName; do
+      grep -q "^\[       OK \] KernelExtensionUnit\.$t " "$results/extension-unit.log" || xu_missing="$xu_missing $t"
+    done
+    if [ "$xu_status" = 0 ] && [ -z "$xu_missing" ] && [ -n "$xu_sets" ]; then
+      check extension-unit pass "unit $extension_unit took SET_CUR ${xu_sets% } from corvanectl; $(grep '^More tab: ' "$results/extension-unit.log")"
     else
-      check extension-unit fail "exit $xu_status, SET_CUR seen: '$xu_sets'"
+      check extension-unit fail "exit $xu_status, not passed:${xu_missing:- none}, SET_CUR seen: '$xu_sets'"
       status=1
     fi
   fi
@@ -270,10 +276,10 @@ if [ -n "${CORVANE_VIVID_PROGRAM:-}" ] || [ -n "${CORVANE_VIVID_CONTROLS_PROGRAM
     gtest_check "$results/vivid.log" vivid-two VividPreview.BothIdenticalDevicesAreListedEachOnItsOwnNode \
       VividPreview.TwoIdenticalDevicesEachShowTheirOwnPicture
   fi
-  # The driver's own controls: every type vivid offers, listed as v4l2-ctl lists them, and a value
-  # of each settable type set through Corvane read back by v4l2-ctl.
+  # The driver's own controls: every type vivid offers, listed by the command line as v4l2-ctl lists
+  # them, and a value of each type it sets given to `corvanectl set`, read back by v4l2-ctl.
   if [ -n "${CORVANE_VIVID_CONTROLS_PROGRAM:-}" ]; then
-    timeout 300 "$CORVANE_VIVID_CONTROLS_PROGRAM" >"$results/vivid-controls.log" 2>&1
+    CORVANE_CTL="$CORVANE_VIVID_CTL" timeout 300 "$CORVANE_VIVID_CONTROLS_PROGRAM" >"$results/vivid-controls.log" 2>&1
     program_status=$?
     gtest_check "$results/vivid-controls.log" vivid-controls VividControls.TheListIsTheDriversAsV4l2CtlShowsIt \
       VividControls.ASetOfEachTypeReachesTheDriver
