@@ -21,12 +21,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 # halt_on_error: the first report ends the program, so a test cannot pass over it.
 # second_deadlock_stack: a lock-order report shows where both locks were taken.
-# ignore_noninstrumented_modules: the allocations, copies and locks that Qt, GLib and GStreamer
-# make inside their own (uninstrumented) code are not recorded. Their synchronisation is invisible
-# anyway, so what they did would only be reported against each other, with no frame of ours
-# (GStreamer's streaming threads alone gave a score of such reports in the simulator's preview).
-# Every access our code makes, also inside a callback those libraries run, is still checked.
-export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:print_suppressions=0:log_path=$reports/tsan"
+export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:print_suppressions=0:log_path=$reports/tsan"
 # Raster drawing only, as in the other sanitizer build.
 export QT_XCB_GL_INTEGRATION=none
 
