@@ -95,6 +95,9 @@ struct CameraIoThread::Shared {
             const int timeoutsBefore = gate->timeouts;
             const int answersBefore = gate->answers;
             entry.job();
+            // What the job holds (copies of the model's values) is let go here, before the
+            // hand-over below, so that the owner's thread finds it released.
+            entry.job = nullptr;
             // 1: answered, 0: a request timed out, -1: nothing was asked.
             const int answered = gate->timeouts != timeoutsBefore ? 0 : gate->answers != answersBefore ? 1 : -1;
 
