@@ -9,7 +9,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/build-asan}
+# Absolute: the programs write their reports from their own working folders, so a relative
+# folder (as `make` passes it) would send every report to a folder that does not exist.
+out=$(realpath -m "${1:-$root/build-asan}")
 jobs=${JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$out" -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF

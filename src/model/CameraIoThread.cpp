@@ -1,9 +1,10 @@
 #include "model/CameraIoThread.h"
 
+#include "foundation/TsanAnnotations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QList>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <algorithm>
@@ -33,6 +34,24 @@ QList<CameraIoThread*>& everyIoThread()
     return threads;
 }
 
+QEvent::Type completionEventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+// A finished job's completion on its way to the owner's thread. An event of our own rather than a
+// queued call, so that it is whole before the hand-over is announced to ThreadSanitizer: a queued
+// call is made and posted in one step inside Qt.
+struct CompletionEvent : QEvent {
+    CompletionEvent(CameraIoThread::Completion completion, int answered)
+        : QEvent(completionEventType()), completion(std::move(completion)), answered(answered)
+    {
+    }
+    CameraIoThread::Completion completion;
+    int answered;
+};
+
 } // namespace
 
 // What the I/O thread and the owner share. The owner may go first; the thread then finds no
@@ -44,6 +63,14 @@ struct CameraIoThread::Shared {
         Key key;
     };
 
+    // Receives the completions on the owner's thread. A child of the owner: destroying the owner
+    // drops the completions still on their way.
+    struct Mailbox : QObject {
+        explicit Mailbox(CameraIoThread* owner) : QObject(owner), owner(owner) {}
+        bool event(QEvent* event) override;
+        CameraIoThread* owner;
+    };
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable ended;
@@ -51,7 +78,7 @@ struct CameraIoThread::Shared {
     bool stopping = false;
     bool draining = false; // end once the queue is empty
     bool finished = false;
-    CameraIoThread* receiver = nullptr;
+    Mailbox* receiver = nullptr; // null once the owner lets the thread go
 
     static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<WatchedUsbInterface::Gate>& gate)
     {
@@ -68,17 +95,20 @@ struct CameraIoThread::Shared {
             const int timeoutsBefore = gate->timeouts;
             const int answersBefore = gate->answers;
             entry.job();
+            // What the job holds (copies of the model's values) is let go here, before the
+            // hand-over below, so that the owner's thread finds it released.
+            entry.job = nullptr;
             // 1: answered, 0: a request timed out, -1: nothing was asked.
             const int answered = gate->timeouts != timeoutsBefore ? 0 : gate->answers != answersBefore ? 1 : -1;
 
             std::lock_guard lock(shared->mutex);
-            if (CameraIoThread* receiver = shared->receiver) {
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [receiver, completion = std::move(entry.completion), answered] {
-                        receiver->complete(completion, answered);
-                    },
-                    Qt::QueuedConnection);
+            if (Mailbox* receiver = shared->receiver) {
+                auto* done = new CompletionEvent(std::move(entry.completion), answered);
+                // The owner's thread reads what the job wrote (the control caches) and the event
+                // once it arrives (Mailbox::event); Qt's own ordering of the post is invisible to
+                // ThreadSanitizer.
+                TsanAnnotations::release(receiver);
+                QCoreApplication::postEvent(receiver, done);
             }
         }
         std::lock_guard lock(shared->mutex);
@@ -99,6 +129,13 @@ struct CameraIoThread::Shared {
         wake.notify_all();
     }
 
+    // The owner's thread runs the completions of what was sent so far.
+    void deliverPosted()
+    {
+        if (receiver)
+            QCoreApplication::sendPostedEvents(receiver, completionEventType());
+    }
+
     // True when the thread ended before the deadline.
     bool waitEnded(std::chrono::steady_clock::time_point deadline)
     {
@@ -110,7 +147,7 @@ struct CameraIoThread::Shared {
 CameraIoThread::CameraIoThread(QObject* parent)
     : ObservableObject(parent), m_shared(std::make_shared<Shared>()), m_gate(std::make_shared<WatchedUsbInterface::Gate>())
 {
-    m_shared->receiver = this;
+    m_shared->receiver = new Shared::Mailbox(this);
     std::thread(&Shared::run, m_shared, m_gate).detach();
     everyIoThread().append(this);
     // Once per application object, for every camera at once.
@@ -161,7 +198,7 @@ void CameraIoThread::finishAll(std::chrono::milliseconds wait)
         io->m_shared->waitEnded(deadline);
         // The completions of what was sent (a profile stored once the camera took the user's
         // last change) still run; the event loop has ended.
-        QCoreApplication::sendPostedEvents(io, QEvent::MetaCall);
+        io->m_shared->deliverPosted();
     }
     for (CameraIoThread* io : threads)
         if (io)
@@ -210,6 +247,17 @@ void CameraIoThread::submit(Job job, Completion completion, Key key)
         ++outstandingJobs;
     }
     m_shared->wake.notify_one();
+}
+
+bool CameraIoThread::Shared::Mailbox::event(QEvent* event)
+{
+    // Before the event is read: it may be a completion (see run).
+    TsanAnnotations::acquire(this);
+    if (event->type() != completionEventType())
+        return QObject::event(event);
+    const auto* done = static_cast<const CompletionEvent*>(event);
+    owner->complete(done->completion, done->answered);
+    return true;
 }
 
 void CameraIoThread::complete(const Completion& completion, int answered)

@@ -1,6 +1,7 @@
 #include "model/CaptureDevice.h"
 
 #include "UVC/Extensions/USBDevice.h"
+#include "controls/ExtensionUnitCatalogue.h"
 
 #include <QHashFunctions>
 
@@ -53,6 +54,10 @@ CaptureDevice::CaptureDevice(const PlatformCaptureDevice& device, Requests reque
             probeFurtherControls();
         return;
     }
+    // The shipped extension-unit files are looked up here, on the window's thread, once per run:
+    // finding them asks Qt for the program's folder, whose cache inside Qt is not safe to fill
+    // from the I/O thread while the window's thread reads it.
+    ExtensionUnitCatalogue::installed();
     struct Probe {
         std::unique_ptr<UVCDevice> device;
         std::optional<UVCError::Reason> failure;

@@ -1,5 +1,7 @@
 #include "platform/capture/GstPreviewPipeline.h"
 
+#include "foundation/TsanAnnotations.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
@@ -344,9 +346,15 @@ bool GstPreviewPipeline::push(const QByteArray& frame)
     }
     // The frame's bytes are shared, not copied: the buffer keeps its own reference to them.
     auto* held = new QByteArray(frame);
+    // A streaming thread lets go of the reference once the buffer is used up, through GStreamer's
+    // queue, whose locks ThreadSanitizer does not see.
+    TsanAnnotations::release(held);
     GstBuffer* buffer = gst_buffer_new_wrapped_full(GST_MEMORY_FLAG_READONLY, const_cast<char*>(held->constData()),
                                                     size_t(held->size()), 0, size_t(held->size()), held,
-                                                    [](gpointer data) { delete static_cast<QByteArray*>(data); });
+                                                    [](gpointer data) {
+                                                        TsanAnnotations::acquire(data);
+                                                        delete static_cast<QByteArray*>(data);
+                                                    });
     const bool pushed = gst_app_src_push_buffer(GST_APP_SRC(source), buffer) == GST_FLOW_OK;
     gst_object_unref(source);
     return pushed;
