@@ -267,7 +267,8 @@ std::optional<int64_t> ControlText::parse(const ControlInfo& info, const QString
             return 1;
         return explain(QStringLiteral("no value (or \"press\")"));
     case ControlType::string:
-        return explain(QStringLiteral("text, which corvanectl does not set"));
+        // Texts are taken as they are typed; SetCommand checks their length.
+        return explain(QStringLiteral("a text"));
     case ControlType::integer:
     case ControlType::integer64:
     case ControlType::relative:

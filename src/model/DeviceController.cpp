@@ -328,6 +328,22 @@ void DeviceController::setControl(const std::shared_ptr<CameraControl>& control,
         {control.get(), &setKind});
 }
 
+void DeviceController::setControlText(const std::shared_ptr<CameraControl>& control, const QString& text,
+                                      std::function<void()> then)
+{
+    if (!control)
+        return;
+    static const char setTextKind = 0;
+    request([control, text] { control->writeText(text); },
+            [self = QPointer<DeviceController>(this), then = std::move(then)] {
+                if (then)
+                    then();
+                if (self)
+                    emit self->objectWillChange();
+            },
+            {control.get(), &setTextKind});
+}
+
 void DeviceController::pressControl(const std::shared_ptr<CameraControl>& control, int64_t value,
                                     std::function<void()> then)
 {

@@ -101,6 +101,9 @@ public:
     // inactive (or active) right away. Once the camera has answered, `then` runs and the
     // controller announces a change, so that every view shows what the camera took.
     void setControl(const std::shared_ptr<CameraControl>& control, int64_t value, std::function<void()> then = {});
+    // Sends a text to a further control of text type, as setControl does a value (a text for the
+    // same control still waiting is replaced by the newer one).
+    void setControlText(const std::shared_ptr<CameraControl>& control, const QString& text, std::function<void()> then = {});
     // An action of a further control: a button's press (any value), a relative control's step
     // (+speed, -speed, 0 to stop). Every action is sent, in order; none replaces another.
     void pressControl(const std::shared_ptr<CameraControl>& control, int64_t value, std::function<void()> then = {});

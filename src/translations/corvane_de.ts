@@ -189,6 +189,10 @@
         <translation>Inaktiv, solange eine Automatik eingeschaltet ist.</translation>
     </message>
     <message>
+        <source>Takes %1 to %2 bytes.</source>
+        <translation>Nimmt %1 bis %2 Byte.</translation>
+    </message>
+    <message>
         <source>Set by %1 while it is on.</source>
         <translation>Von %1 gesteuert, solange diese Automatik eingeschaltet ist.</translation>
     </message>

@@ -73,7 +73,7 @@ MoreControlRow::MoreControlRow(std::shared_ptr<CameraControl> control, DeviceCon
         m_label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         row->addWidget(m_label, 1, Qt::AlignVCenter);
     }
-    const bool readsOnly = info.has(readOnly) || info.type == ControlType::string;
+    const bool readsOnly = info.has(readOnly);
     if (readsOnly)
         buildReading();
     else {
@@ -105,7 +105,7 @@ MoreControlRow::MoreControlRow(std::shared_ptr<CameraControl> control, DeviceCon
                 buildWideNumber();
             break;
         case ControlType::string:
-            buildReading();
+            buildText();
             break;
         }
     }
@@ -165,7 +165,7 @@ QString MoreControlRow::reason() const
 void MoreControlRow::refresh()
 {
     const QString why = reason();
-    const bool readsOnly = m_control->info().has(readOnly) || m_control->info().type == ControlType::string;
+    const bool readsOnly = m_control->info().has(readOnly);
     // A reading stays readable (and selectable) whatever holds the control.
     setEnabled(readsOnly || why.isEmpty());
     setToolTip(why);
@@ -237,6 +237,41 @@ void MoreControlRow::buildSlider()
             m_control->hasKnownValue ? std::optional<float>(static_cast<float>(m_control->value.load())) : std::nullopt;
         slider->display(static_cast<float>(info.minimum), static_cast<float>(info.maximum), value, true,
                         static_cast<float>(std::max<int64_t>(1, info.step)));
+    };
+}
+
+void MoreControlRow::buildText()
+{
+    const ControlInfo& info = m_control->info();
+    auto* field = new QLineEdit(this);
+    field->setAccessibleName(accessibleLabel(label()));
+    // The driver counts the text's length in bytes (UTF-8): a longer text is not sent, and the
+    // field says how long it may be.
+    const int shortest = static_cast<int>(std::clamp<int64_t>(info.minimum, 0, 65535));
+    const int longest = static_cast<int>(std::clamp<int64_t>(info.maximum, 0, 65535));
+    field->setMaxLength(std::max(longest, 1));
+    field->setFixedWidth(kSliderWidth);
+    layout()->addWidget(field);
+    m_input = field;
+    connect(field, &QLineEdit::returnPressed, this, [this, field, shortest, longest] {
+        const qsizetype bytes = field->text().toUtf8().size();
+        if (bytes < shortest || bytes > longest) {
+            field->setToolTip(tr("Takes %1 to %2 bytes.").arg(shortest).arg(longest));
+            return;
+        }
+        field->setToolTip(QString());
+        field->setModified(false);
+        if (m_controller)
+            m_controller->setControlText(m_control, field->text());
+    });
+    m_show = [this, field] {
+        // What the user is typing stays until Return.
+        if (field->hasFocus() && field->isModified())
+            return;
+        const QSignalBlocker blocker(field);
+        field->setText(m_control->hasKnownValue ? m_control->text() : QString());
+        field->setPlaceholderText(m_control->hasKnownValue ? QString() : unknownText());
+        field->setModified(false);
     };
 }
 

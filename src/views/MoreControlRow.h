@@ -14,7 +14,7 @@ class QLabel;
 // One of the camera's further controls in the "More" tab: its label and one widget for its type —
 // a slider with its value field (integers), a switch (booleans), a drop-down (menus), a button
 // (actions), press-and-hold −/+ buttons with a speed picker (relative controls), bit check boxes
-// (bitmasks), or a plain reading (read-only values, text).
+// (bitmasks), a text field (text the driver lets change), or a plain reading (read-only values).
 //
 // A change goes to the control on the camera's I/O thread through the controller (a slider's drag
 // coalesced to its latest value); refresh() shows the control's caches with the widgets' signals
@@ -53,6 +53,7 @@ private:
     void buildRelative();
     void buildBitmask();
     void buildReading();
+    void buildText();
     void set(int64_t value);
     QString reading() const;
 

@@ -43,6 +43,19 @@ public:
     std::optional<std::pair<int64_t, int64_t>> keepsTo;
     QString textHeld;
 
+    UsbError writeText(const QString& text) override
+    {
+        {
+            std::lock_guard lock(m_log->mutex);
+            m_log->writes << QStringLiteral("%1='%2'").arg(name(), text);
+        }
+        if (writeResult != UsbError::Ok)
+            return writeResult;
+        setText(text);
+        hasKnownValue = true;
+        return UsbError::Ok;
+    }
+
 protected:
     UsbError readValue(int64_t& value) override
     {

@@ -4,7 +4,7 @@
 
 // One further control of every type, as sources describe them, with a camera value each (read
 // into the caches): hue is held by hueAuto, which is on; one control is grabbed by another
-// program. Labels are as long as real ones get, so layouts are tried on them.
+// program; one text is read-only, another may be changed. Labels are as long as real ones get, so layouts are tried on them.
 inline FakeControlSet everyTypeSample()
 {
     FakeControlSet fakes;
@@ -43,8 +43,16 @@ inline FakeControlSet everyTypeSample()
     ControlInfo status = info("analogLockStatus", "Analog Video Lock Status", ControlType::integer, "camera");
     status.flags = readOnly;
     fakes.add(status, 1);
-    const auto serial = fakes.add(info("v4l2/serial", "Serial Number", ControlType::string, "Codec Controls"), 0);
+    ControlInfo serialInfo = info("v4l2/serial", "Serial Number", ControlType::string, "Codec Controls");
+    serialInfo.flags = readOnly;
+    const auto serial = fakes.add(serialInfo, 0);
     serial->textHeld = QStringLiteral("SN-0042");
+    // A text the driver lets change, 2 to 8 bytes long.
+    ControlInfo stationInfo = info("v4l2/station", "Station Name", ControlType::string, "Codec Controls");
+    stationInfo.minimum = 2;
+    stationInfo.maximum = 8;
+    const auto station = fakes.add(stationInfo, 0);
+    station->textHeld = QStringLiteral("Home");
     ControlInfo grabbedInfo = info("v4l2/grabbed", "White Balance Component, Blue", ControlType::integer,
                                    "Codec Controls");
     grabbedInfo.flags = grabbed;

@@ -110,7 +110,7 @@ protected:
 TEST_F(MoreViewTest, EveryTypeGetsItsWidgetUnderItsGroup)
 {
     everyType();
-    ASSERT_EQ(view->rows().size(), 11);
+    ASSERT_EQ(view->rows().size(), 12);
     EXPECT_EQ(view->emptyLine(), nullptr);
 
     QStringList titles;
@@ -145,6 +145,9 @@ TEST_F(MoreViewTest, EveryTypeGetsItsWidgetUnderItsGroup)
     EXPECT_EQ(widgetOf<QLabel>("v4l2/serial") ? row("v4l2/serial")->findChildren<QLabel*>().last()->text() : QString(),
               QStringLiteral("SN-0042"));
     EXPECT_EQ(row("analogLockStatus")->findChildren<QLabel*>().last()->text(), QLocale().toString(1));
+    auto* station = widgetOf<QLineEdit>("v4l2/station");
+    ASSERT_TRUE(station) << "a text the driver lets change is typed";
+    EXPECT_EQ(station->text(), QStringLiteral("Home"));
 
     // Every input has a name a screen reader reads, and the label leads to it.
     for (MoreControlRow* r : view->rows()) {
@@ -235,6 +238,33 @@ TEST_F(MoreViewTest, ARefreshDuringADragNeitherWritesNorMovesTheHandle)
     emit opened.controller().objectWillChange();
     viewtest::settle();
     EXPECT_EQ(slider->value(), 10);
+}
+
+// The driver counts a text's length in bytes: one that does not fit is kept in the field, not sent;
+// one that fits is sent on Return, and the field then shows what the camera holds.
+TEST_F(MoreViewTest, ATextIsSentOnReturnOnlyWithinTheLengthTheDriverTakes)
+{
+    everyType();
+    auto* field = widgetOf<QLineEdit>("v4l2/station");
+    ASSERT_TRUE(field);
+    struct Row {
+        const char* typed;
+        bool sent;
+    };
+    for (const Row& r : {Row{"X", false}, Row{"\u00c4\u00c4\u00c4\u00c4\u00c4", false}, Row{"Studio", true}}) {
+        const QString typed = QString::fromUtf8(r.typed);
+        SCOPED_TRACE(typed.toStdString());
+        fakes.log->writes.clear();
+        field->setFocus();
+        field->setText(typed);
+        field->setModified(true);
+        emit field->returnPressed();
+        viewtest::settle();
+        EXPECT_EQ(fakes.log->taken(), r.sent ? QStringList{QStringLiteral("v4l2/station='%1'").arg(typed)} : QStringList{});
+        EXPECT_EQ(field->text(), typed) << "the field keeps what was typed";
+        EXPECT_EQ(field->toolTip().isEmpty(), r.sent) << "a text that does not fit says how long it may be";
+    }
+    EXPECT_EQ(fake("v4l2/station")->text(), QStringLiteral("Studio"));
 }
 
 TEST_F(MoreViewTest, ACameraWithoutFurtherControlsSaysSo)

@@ -143,13 +143,27 @@ int SetCommand::checkControls()
             return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1 is not SETTING=VALUE").arg(name));
         if (info.has(readOnly) || (control.currentFlags & readOnly))
             return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1 is read-only").arg(name));
-        QString expected;
-        const auto value = ControlText::parse(info, assignment.text.value_or(QString()), &expected);
-        if (!value)
-            return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1 takes %2, not \"%3\"").arg(name, expected, *assignment.text));
-        if (const QString outside = ControlText::outsideRange(info, *value); !outside.isEmpty())
-            return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1=%2 is %3 on %4").arg(name, *assignment.text, outside, m_device->name));
-        assignment.value = *value;
+        if (info.type == ControlType::string) {
+            // The driver counts a text's length in bytes, as sent: UTF-8.
+            const qsizetype bytes = assignment.text->toUtf8().size();
+            const bool fitsStep = info.step <= 1 || (bytes - info.minimum) % info.step == 0;
+            if (bytes < info.minimum || bytes > info.maximum || !fitsStep)
+                return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1 takes a text of %2..%3 bytes on %4, not \"%5\" (%6)")
+                                                         .arg(name)
+                                                         .arg(info.minimum)
+                                                         .arg(info.maximum)
+                                                         .arg(m_device->name, *assignment.text)
+                                                         .arg(bytes));
+        } else {
+            QString expected;
+            const auto value = ControlText::parse(info, assignment.text.value_or(QString()), &expected);
+            if (!value)
+                return m_ctl.fail(CorvaneCtl::usage, QStringLiteral("%1 takes %2, not \"%3\"").arg(name, expected, *assignment.text));
+            if (const QString outside = ControlText::outsideRange(info, *value); !outside.isEmpty())
+                return m_ctl.fail(CorvaneCtl::usage,
+                                  QStringLiteral("%1=%2 is %3 on %4").arg(name, *assignment.text, outside, m_device->name));
+            assignment.value = *value;
+        }
 
         // The flags as they are now, not as the probe found them.
         control.refreshFlags();
@@ -187,7 +201,9 @@ void SetCommand::sendControls()
             m_ctl.err() << "corvanectl: " << control.name() << " is inactive on " << m_device->name
                         << " now: the value is kept but has no effect yet\n";
         }
-        assignment.refused = control.write(assignment.value) != UsbError::Ok;
+        const UsbError sent = control.info().type == ControlType::string ? control.writeText(*assignment.text)
+                                                                          : control.write(assignment.value);
+        assignment.refused = sent != UsbError::Ok;
     };
     for (ControlAssignment& assignment : m_controls) {
         if (modes.contains(assignment.name))
@@ -215,6 +231,13 @@ int SetCommand::answer()
             const CameraControl& control = *assignment.control;
             const ControlType type = control.info().type;
             QJsonObject entry{{QStringLiteral("name"), assignment.name}};
+            if (type == ControlType::string) {
+                entry[QStringLiteral("value")] = control.text();
+                accepted.append(entry);
+                if (!m_invocation.json)
+                    m_ctl.out() << assignment.name << '=' << control.text() << '\n';
+                continue;
+            }
             // What the camera holds now (a camera that reads a shared field back may have taken
             // it in part); an action has no state to show.
             const int64_t value = type == ControlType::button || type == ControlType::relative ? assignment.value : control.value.load();

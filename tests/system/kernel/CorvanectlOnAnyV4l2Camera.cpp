@@ -18,24 +18,23 @@
 
 namespace {
 
-void giveDriverControls(const QList<std::shared_ptr<CaptureDevice>>& devices)
+// Called with each camera a command opens, once corvanectl has probed it.
+void giveDriverControls(CaptureDevice& device)
 {
-    for (const auto& device : devices) {
-        if (device->controller || !device->avDevice)
-            continue;
-        const auto* handle = dynamic_cast<const V4l2CaptureDeviceHandle*>(device->avDevice->handle.get());
-        if (!handle || handle->device().isUvc())
-            continue;
-        std::shared_ptr<V4l2Ioctl> ioctl = V4l2NodeIoctl::open(handle->device().nodePath);
-        if (!ioctl)
-            continue;
-        auto uvc = std::make_unique<UVCDevice>(std::make_shared<V4l2Interface>(std::move(ioctl), VideoControlEntities(), 0),
-                                               -1, -1, -1);
-        uvc->probeMoreControls();
-        device->uvcDevice = std::move(uvc);
-        device->controller = DeviceController::create(&device->uvcDevice->properties);
-        device->controller->setMoreControls(device->uvcDevice->moreControls);
-    }
+    if (device.controller || !device.avDevice)
+        return;
+    const auto* handle = dynamic_cast<const V4l2CaptureDeviceHandle*>(device.avDevice->handle.get());
+    if (!handle || handle->device().isUvc())
+        return;
+    std::shared_ptr<V4l2Ioctl> ioctl = V4l2NodeIoctl::open(handle->device().nodePath);
+    if (!ioctl)
+        return;
+    auto uvc = std::make_unique<UVCDevice>(std::make_shared<V4l2Interface>(std::move(ioctl), VideoControlEntities(), 0),
+                                           -1, -1, -1);
+    uvc->probeMoreControls();
+    device.uvcDevice = std::move(uvc);
+    device.controller = DeviceController::create(&device.uvcDevice->properties);
+    device.controller->setMoreControls(device.uvcDevice->moreControls);
 }
 
 } // namespace
@@ -48,6 +47,6 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     CorvaneCtl ctl(out, err);
-    ctl.setCamerasFound(giveDriverControls);
+    ctl.setCameraOpened(giveDriverControls);
     return ctl.run(QCoreApplication::arguments());
 }

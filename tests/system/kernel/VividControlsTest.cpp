@@ -414,16 +414,37 @@ TEST(VividControls, ASetOfEachTypeReachesTheDriver)
                     static_cast<long long>(c.before), qPrintable(c.text), static_cast<long long>(c.wanted), qPrintable(seen));
     }
 
-    // Text is shown, not set: the command line refuses it, and the driver keeps its text.
+    // A text: set within the lengths the driver gives, read back by v4l2-ctl; a text longer than
+    // the driver takes is refused before anything is sent, and the driver keeps what it had.
     const QString textName = text->first["name"].toString();
-    const QString before = seenValues.count(text->second.name) ? seenValues.at(text->second.name) : QStringLiteral("(not read)");
-    const CorvanectlRun refused = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"), textName + QStringLiteral("=corvane")});
-    EXPECT_EQ(refused.exit, 2) << "a usage error";
-    EXPECT_TRUE(refused.err.contains("does not set")) << refused.err.constData();
-    const auto after = readBack({text->second.name});
-    EXPECT_TRUE(after.count(text->second.name) && after.at(text->second.name) == before) << "the driver's text changed";
-    std::printf("%s (string): not set, '%s' kept; %s (button): pressed\n", qPrintable(textName), qPrintable(before),
-                qPrintable(buttonName));
+    const qsizetype shortest = text->first["minimum"].toInteger();
+    const qsizetype longest = text->first["maximum"].toInteger();
+    ASSERT_GE(longest, 1);
+    const QString before = seenValues.count(text->second.name) ? seenValues.at(text->second.name) : QString();
+    QString wantedText = QStringLiteral("cvnx").left(std::max<qsizetype>(shortest, std::min<qsizetype>(longest, 3)));
+    if (wantedText == before)
+        wantedText = QString(wantedText.size(), QLatin1Char('z'));
+    const CorvanectlRun textSet = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"),
+                                              textName + QLatin1Char('=') + wantedText, QStringLiteral("--json")});
+    ASSERT_EQ(textSet.exit, 0) << textSet.err.constData();
+    const QJsonArray textAccepted = QJsonDocument::fromJson(textSet.out).object()["accepted"].toArray();
+    ASSERT_EQ(textAccepted.size(), 1);
+    EXPECT_EQ(textAccepted[0].toObject()["value"].toString(), wantedText) << "what the driver holds after the set";
+    const auto afterSet = readBack({text->second.name});
+    EXPECT_TRUE(afterSet.count(text->second.name) && afterSet.at(text->second.name) == wantedText)
+        << "v4l2-ctl does not read the text set";
+
+    const CorvanectlRun tooLong = corvanectl({QStringLiteral("-c"), v.camera, QStringLiteral("set"),
+                                              textName + QLatin1Char('=') + QString(longest + 1, QLatin1Char('y'))});
+    EXPECT_EQ(tooLong.exit, 2) << "a usage error";
+    EXPECT_TRUE(tooLong.err.contains("bytes")) << tooLong.err.constData();
+    const auto afterRefusal = readBack({text->second.name});
+    EXPECT_TRUE(afterRefusal.count(text->second.name) && afterRefusal.at(text->second.name) == wantedText)
+        << "the driver's text changed";
+    std::printf("%s (string): '%s' -> '%s', v4l2-ctl reads '%s'; %d bytes refused; %s (button): pressed\n",
+                qPrintable(textName), qPrintable(before), qPrintable(wantedText),
+                qPrintable(afterSet.count(text->second.name) ? afterSet.at(text->second.name) : QString()),
+                int(longest + 1), qPrintable(buttonName));
 }
 
 } // namespace
