@@ -27,6 +27,17 @@ constexpr std::chrono::milliseconds kQuitWait{1000};
 
 std::atomic<int> outstandingJobs{0};
 
+// Held by every camera's I/O thread while it posts a completion. All of them post into the one
+// queue of the window's thread, a list inside Qt that Qt guards with a lock of its own; that lock
+// is invisible to ThreadSanitizer, which then sees two cameras' threads growing the same array
+// unordered. Taking ours around the post orders the posts where it can see them, and costs
+// nothing Qt's lock does not already cost: the posts are serialised there anyway.
+std::mutex& postLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Every camera's I/O thread object, on the main thread: quitting serves them all at once.
 QList<CameraIoThread*>& everyIoThread()
 {
@@ -108,6 +119,7 @@ struct CameraIoThread::Shared {
                 // once it arrives (Mailbox::event); Qt's own ordering of the post is invisible to
                 // ThreadSanitizer.
                 TsanAnnotations::release(receiver);
+                std::lock_guard posting(postLock());
                 QCoreApplication::postEvent(receiver, done);
             }
         }
