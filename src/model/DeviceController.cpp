@@ -34,6 +34,19 @@ MoreControlPasses::LockState lockStateOf(const DeviceController::Properties& p)
     };
 }
 
+// A further control's change, once answered: `then`, and every view over the controller redraws
+// (the control shows what the camera took; the controls an automatic mode holds, whether they are
+// free).
+std::function<void()> thenRedraw(DeviceController* controller, std::function<void()> then)
+{
+    return [self = QPointer<DeviceController>(controller), then = std::move(then)] {
+        if (then)
+            then();
+        if (self)
+            emit self->objectWillChange();
+    };
+}
+
 } // namespace
 
 std::unique_ptr<DeviceController> DeviceController::create(UVCDeviceProperties* properties)
@@ -312,20 +325,12 @@ void DeviceController::setControl(const std::shared_ptr<CameraControl>& control,
     if (!control)
         return;
     static const char setKind = 0;
-    // Once answered, every view over the controller redraws: the control shows what the camera
-    // took, and the controls an automatic mode holds show whether they are free.
     request(
         [control, value, more = m_more, locks = lockStateOf(properties())] {
             control->write(value);
             more->updateLocks(locks);
         },
-        [self = QPointer<DeviceController>(this), then = std::move(then)] {
-            if (then)
-                then();
-            if (self)
-                emit self->objectWillChange();
-        },
-        {control.get(), &setKind});
+        thenRedraw(this, std::move(then)), {control.get(), &setKind});
 }
 
 void DeviceController::setControlText(const std::shared_ptr<CameraControl>& control, const QString& text,
@@ -334,14 +339,7 @@ void DeviceController::setControlText(const std::shared_ptr<CameraControl>& cont
     if (!control)
         return;
     static const char setTextKind = 0;
-    request([control, text] { control->writeText(text); },
-            [self = QPointer<DeviceController>(this), then = std::move(then)] {
-                if (then)
-                    then();
-                if (self)
-                    emit self->objectWillChange();
-            },
-            {control.get(), &setTextKind});
+    request([control, text] { control->writeText(text); }, thenRedraw(this, std::move(then)), {control.get(), &setTextKind});
 }
 
 void DeviceController::pressControl(const std::shared_ptr<CameraControl>& control, int64_t value,
