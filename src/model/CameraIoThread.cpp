@@ -1,9 +1,8 @@
 #include "model/CameraIoThread.h"
 
-#include "foundation/TsanAnnotations.h"
+#include "foundation/CrossThreadMailbox.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QList>
 #include <QPointer>
 
@@ -27,41 +26,12 @@ constexpr std::chrono::milliseconds kQuitWait{1000};
 
 std::atomic<int> outstandingJobs{0};
 
-// Held by every camera's I/O thread while it posts a completion. All of them post into the one
-// queue of the window's thread, a list inside Qt that Qt guards with a lock of its own; that lock
-// is invisible to ThreadSanitizer, which then sees two cameras' threads growing the same array
-// unordered. Taking ours around the post orders the posts where it can see them, and costs
-// nothing Qt's lock does not already cost: the posts are serialised there anyway.
-std::mutex& postLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
 // Every camera's I/O thread object, on the main thread: quitting serves them all at once.
 QList<CameraIoThread*>& everyIoThread()
 {
     static QList<CameraIoThread*> threads;
     return threads;
 }
-
-QEvent::Type completionEventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-// A finished job's completion on its way to the owner's thread. An event of our own rather than a
-// queued call, so that it is whole before the hand-over is announced to ThreadSanitizer: a queued
-// call is made and posted in one step inside Qt.
-struct CompletionEvent : QEvent {
-    CompletionEvent(CameraIoThread::Completion completion, int answered)
-        : QEvent(completionEventType()), completion(std::move(completion)), answered(answered)
-    {
-    }
-    CameraIoThread::Completion completion;
-    int answered;
-};
 
 } // namespace
 
@@ -74,14 +44,6 @@ struct CameraIoThread::Shared {
         Key key;
     };
 
-    // Receives the completions on the owner's thread. A child of the owner: destroying the owner
-    // drops the completions still on their way.
-    struct Mailbox : QObject {
-        explicit Mailbox(CameraIoThread* owner) : QObject(owner), owner(owner) {}
-        bool event(QEvent* event) override;
-        CameraIoThread* owner;
-    };
-
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable ended;
@@ -89,7 +51,10 @@ struct CameraIoThread::Shared {
     bool stopping = false;
     bool draining = false; // end once the queue is empty
     bool finished = false;
-    Mailbox* receiver = nullptr; // null once the owner lets the thread go
+    // Receives the completions on the owner's thread. A child of the owner: destroying the owner
+    // drops the completions still on their way. Null once the owner lets the thread go.
+    CrossThreadMailbox* receiver = nullptr;
+    CameraIoThread* owner = nullptr;
 
     static void run(const std::shared_ptr<Shared>& shared, const std::shared_ptr<WatchedUsbInterface::Gate>& gate)
     {
@@ -113,14 +78,13 @@ struct CameraIoThread::Shared {
             const int answered = gate->timeouts != timeoutsBefore ? 0 : gate->answers != answersBefore ? 1 : -1;
 
             std::lock_guard lock(shared->mutex);
-            if (Mailbox* receiver = shared->receiver) {
-                auto* done = new CompletionEvent(std::move(entry.completion), answered);
-                // The owner's thread reads what the job wrote (the control caches) and the event
-                // once it arrives (Mailbox::event); Qt's own ordering of the post is invisible to
-                // ThreadSanitizer.
-                TsanAnnotations::release(receiver);
-                std::lock_guard posting(postLock());
-                QCoreApplication::postEvent(receiver, done);
+            if (CrossThreadMailbox* receiver = shared->receiver) {
+                // The owner's thread reads what the job wrote (the control caches) once the
+                // completion arrives; the mailbox makes that hand-over visible to the thread
+                // sanitizer.
+                receiver->post([owner = shared->owner, completion = std::move(entry.completion), answered] {
+                    owner->complete(completion, answered);
+                });
             }
         }
         std::lock_guard lock(shared->mutex);
@@ -145,7 +109,7 @@ struct CameraIoThread::Shared {
     void deliverPosted()
     {
         if (receiver)
-            QCoreApplication::sendPostedEvents(receiver, completionEventType());
+            receiver->runPosted();
     }
 
     // True when the thread ended before the deadline.
@@ -159,7 +123,8 @@ struct CameraIoThread::Shared {
 CameraIoThread::CameraIoThread(QObject* parent)
     : ObservableObject(parent), m_shared(std::make_shared<Shared>()), m_gate(std::make_shared<WatchedUsbInterface::Gate>())
 {
-    m_shared->receiver = new Shared::Mailbox(this);
+    m_shared->receiver = new CrossThreadMailbox(this);
+    m_shared->owner = this;
     std::thread(&Shared::run, m_shared, m_gate).detach();
     everyIoThread().append(this);
     // Once per application object, for every camera at once.
@@ -259,17 +224,6 @@ void CameraIoThread::submit(Job job, Completion completion, Key key)
         ++outstandingJobs;
     }
     m_shared->wake.notify_one();
-}
-
-bool CameraIoThread::Shared::Mailbox::event(QEvent* event)
-{
-    // Before the event is read: it may be a completion (see run).
-    TsanAnnotations::acquire(this);
-    if (event->type() != completionEventType())
-        return QObject::event(event);
-    const auto* done = static_cast<const CompletionEvent*>(event);
-    owner->complete(done->completion, done->answered);
-    return true;
 }
 
 void CameraIoThread::complete(const Completion& completion, int answered)

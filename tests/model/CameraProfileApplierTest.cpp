@@ -8,13 +8,13 @@
 #include "settings/ProfileManager.h"
 #include "settings/WarningCounter.h"
 #include "simulator/SimulatedCameraDiscovery.h"
+#include "support/ChildProgram.h"
 #include "support/PrivateBusDaemon.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSignalSpy>
 #include <QTest>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <functional>
@@ -220,10 +220,10 @@ TEST_P(CameraProfileApplierTest, ServesTheCameraAndOnlyIt)
         // The stand-in logind is another process on the bus, as logind is. Going to sleep is
         // no reason to apply anything; waking is.
         for (const char* sleeping : {"boolean:true", "boolean:false"}) {
-            ASSERT_EQ(QProcess::execute(dbusSend, {QStringLiteral("--bus=") + bus.address(), QStringLiteral("--type=signal"),
-                                                   QStringLiteral("/org/freedesktop/login1"),
-                                                   QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
-                                                   QString::fromLatin1(sleeping)}),
+            ASSERT_EQ(ChildProgram::run(dbusSend, {QStringLiteral("--bus=") + bus.address(), QStringLiteral("--type=signal"),
+                                                    QStringLiteral("/org/freedesktop/login1"),
+                                                    QStringLiteral("org.freedesktop.login1.Manager.PrepareForSleep"),
+                                                    QString::fromLatin1(sleeping)}),
                       0);
         }
         break;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "support/ChildProgram.h"
+
 #include <QDeadlineTimer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
@@ -16,22 +16,12 @@ public:
         const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (program.isEmpty())
             return;
-        m_daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000))
+        // Its complaints (a root test run cannot raise the file limit it asks for) are not the
+        // test's output.
+        if (!m_daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")},
+                            ChildProgram::Output::read, ChildProgram::Errors::discarded))
             return;
-        QDeadlineTimer deadline(20000);
-        while (!m_daemon.canReadLine() && m_daemon.state() == QProcess::Running && !deadline.hasExpired())
-            m_daemon.waitForReadyRead(100);
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBusDaemon()
-    {
-        if (m_daemon.state() == QProcess::NotRunning)
-            return;
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(5000);
+        m_address = m_daemon.readLine(QDeadlineTimer(20000));
     }
     PrivateBusDaemon(const PrivateBusDaemon&) = delete;
     PrivateBusDaemon& operator=(const PrivateBusDaemon&) = delete;
@@ -39,6 +29,6 @@ public:
     const QString& address() const { return m_address; }
 
 private:
-    QProcess m_daemon;
+    ChildProgram m_daemon;
     QString m_address;
 };

@@ -1,5 +1,6 @@
 #include "platform/capture/GstPreviewPipeline.h"
 
+#include "foundation/CrossThreadMailbox.h"
 #include "foundation/TsanAnnotations.h"
 
 #include <gst/app/gstappsink.h>
@@ -8,14 +9,13 @@
 #include <gst/video/video.h>
 
 #include <QLoggingCategory>
-#include <QMetaObject>
-#include <QMutex>
 #include <QPointer>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
 #include <cstring>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcPipeline, "corvane.capture.pipeline")
 
@@ -93,11 +93,12 @@ QVideoFrame toVideoFrame(GstSample* sample, FrameLayout& layout)
 // What the pipeline's threads share with the thread that started it. A new one is made for
 // every start, so nothing of a stopped pipeline reaches a later one.
 struct GstPreviewPipeline::Relay {
-    QMutex mutex;
+    // A lock the thread sanitizer sees (Qt's QMutex waits inside libQt6Core, where it cannot).
+    std::mutex mutex;
     QVideoFrame pending;
     bool posted = false;
     QPointer<QVideoSink> sink; // used on the starting thread only
-    QObject* context = nullptr;
+    CrossThreadMailbox* context = nullptr;
     std::weak_ptr<Relay> self;
     FailureHandler onFailure;
     qint64 delivered = 0;
@@ -107,18 +108,18 @@ struct GstPreviewPipeline::Relay {
     // Streaming thread: keep the newest frame; post a hand-over only when none is on its way.
     void offer(QVideoFrame frame)
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard lock(mutex);
         pending = std::move(frame);
         if (posted)
             return;
         posted = true;
-        QMetaObject::invokeMethod(context, [relay = self.lock()] { relay->handOver(); }, Qt::QueuedConnection);
+        context->post([relay = self.lock()] { relay->handOver(); });
     }
     void handOver()
     {
         QVideoFrame frame;
         {
-            QMutexLocker lock(&mutex);
+            std::lock_guard lock(mutex);
             frame = std::move(pending);
             pending = QVideoFrame();
             posted = false;
@@ -131,16 +132,13 @@ struct GstPreviewPipeline::Relay {
     // Any thread: the pipeline stopped by itself. Reported once, on the starting thread.
     void fail(const QString& message)
     {
-        QMetaObject::invokeMethod(
-            context,
-            [relay = self.lock(), message] {
-                if (relay->failed || !relay->sink)
-                    return;
-                relay->failed = true;
-                if (relay->onFailure)
-                    relay->onFailure(message);
-            },
-            Qt::QueuedConnection);
+        context->post([relay = self.lock(), message] {
+            if (relay->failed || !relay->sink)
+                return;
+            relay->failed = true;
+            if (relay->onFailure)
+                relay->onFailure(message);
+        });
     }
 
     static GstFlowReturn newSample(GstAppSink* appsink, gpointer data)
@@ -240,7 +238,7 @@ bool GstPreviewPipeline::start(QVideoSink* sink, const QByteArray& device, Failu
         }
     }
 
-    m_context = std::make_unique<QObject>();
+    m_context = std::make_unique<CrossThreadMailbox>();
     m_relay = std::make_shared<Relay>();
     m_relay->self = m_relay;
     m_relay->sink = sink;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/CrossThreadMailbox.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSize>
@@ -65,5 +67,5 @@ private:
     QSize m_frameBounds;
     _GstElement* m_pipeline = nullptr;
     std::shared_ptr<Relay> m_relay;
-    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<CrossThreadMailbox> m_context;
 };
