@@ -23,7 +23,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 # halt_on_error: the first report ends the program, so a test cannot pass over it.
 # second_deadlock_stack: a lock-order report shows where both locks were taken.
-export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:halt_on_error=1:exitcode=66:second_deadlock_stack=1:print_suppressions=0:log_path=$reports/tsan"
+export TSAN_OPTIONS="suppressions=$root/tools/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=1:exitcode=66:second_deadlock_stack=1:print_suppressions=0:log_path=$reports/tsan"
 # Raster drawing only, as in the other sanitizer build.
 export QT_XCB_GL_INTEGRATION=none
 

@@ -5,15 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <mutex>
-
 namespace {
-
-std::mutex& postLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 QEvent::Type callEventType()
 {
@@ -22,11 +14,7 @@ QEvent::Type callEventType()
 }
 
 struct CallEvent : QEvent {
-    CallEvent(const void* tag, std::function<void()> call) : QEvent(callEventType()), tag(tag), call(std::move(call)) {}
-    // Also reached without running: Qt deletes the events still waiting for a receiver that is
-    // destroyed, on the receiver's thread, and the call's captures were made on another.
-    ~CallEvent() override { TsanAnnotations::acquire(tag); }
-    const void* tag;
+    explicit CallEvent(std::function<void()> call) : QEvent(callEventType()), call(std::move(call)) {}
     std::function<void()> call;
 };
 
@@ -34,11 +22,17 @@ struct CallEvent : QEvent {
 
 CrossThreadMailbox::CrossThreadMailbox(QObject* parent) : QObject(parent) {}
 
+CrossThreadMailbox::~CrossThreadMailbox()
+{
+    // QObject's destructor deletes the calls still on their way, unrun, on this thread; their
+    // captures were made on the posting one.
+    TsanAnnotations::acquire(this);
+}
+
 void CrossThreadMailbox::post(std::function<void()> call)
 {
-    auto* event = new CallEvent(this, std::move(call));
+    auto* event = new CallEvent(std::move(call));
     TsanAnnotations::release(this);
-    std::lock_guard posting(postLock());
     QCoreApplication::postEvent(this, event);
 }
 
@@ -49,9 +43,10 @@ void CrossThreadMailbox::runPosted()
 
 bool CrossThreadMailbox::event(QEvent* event)
 {
+    // Before anything of the event is read, its type included.
+    TsanAnnotations::acquire(this);
     if (event->type() != callEventType())
         return QObject::event(event);
-    TsanAnnotations::acquire(this);
     const auto* call = static_cast<const CallEvent*>(event);
     if (call->call)
         call->call();

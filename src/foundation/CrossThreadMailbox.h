@@ -10,13 +10,12 @@
 // Why not a queued QMetaObject::invokeMethod: Qt is used as installed, not instrumented, so the
 // ordering of a post (locks and atomics inside libQt6Core) is invisible to ThreadSanitizer, and a
 // queued call is built and posted in one step inside Qt, leaving no place to announce the
-// hand-over. Here the call is wrapped whole before it is posted, the hand-over is announced around
-// the post and where it arrives (foundation/TsanAnnotations.h), and every thread of ours posts
-// under one lock: all of them grow the same event list of the receiving thread, guarded by a Qt
-// lock ThreadSanitizer cannot see. The lock costs nothing Qt's own does not already cost.
+// hand-over. Here the call is wrapped whole before it is posted, and the hand-over is announced
+// before the post and where it arrives (foundation/TsanAnnotations.h).
 class CrossThreadMailbox : public QObject {
 public:
     explicit CrossThreadMailbox(QObject* parent = nullptr);
+    ~CrossThreadMailbox() override;
 
     // Any thread. The call, and everything the posting thread wrote before, is seen whole where it
     // runs.
