@@ -16,7 +16,7 @@ out=$(realpath -m "${1:-$root/build-tsan}")
 jobs=${JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$out" -G Ninja -DCORVANE_SANITIZE=thread -DCORVANE_BUILD_BENCH=OFF
-cmake --build "$out" -j "$jobs" --target test_model test_views test_simulator corvane_fault_campaign
+cmake --build "$out" -j "$jobs" --target test_model test_views test_simulator corvane_fault_campaign corvane_tsan_canary
 
 reports="$out/tsan-reports"
 rm -rf "$reports"
@@ -34,6 +34,25 @@ run=()
 if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
   run=(setarch "$(uname -m)" -R)
 fi
+
+# First, that the run can see a race at all with these options: a known race must be reported, a
+# hand-over through our mailbox must not.
+canary_reports="$out/tsan-canary"
+for mode in race queued mailbox; do
+  rm -rf "$canary_reports"
+  mkdir -p "$canary_reports"
+  code=0
+  TSAN_OPTIONS="${TSAN_OPTIONS/log_path=$reports/log_path=$canary_reports}" QT_QPA_PLATFORM=offscreen \
+    "${run[@]}" "$out/tests/corvane_tsan_canary" "$mode" || code=$?
+  expected=66
+  [ "$mode" = mailbox ] && expected=0
+  if [ "$code" != "$expected" ]; then
+    echo "the thread sanitizer canary '$mode' exited with $code, not $expected:"
+    cat "$canary_reports"/* 2>/dev/null || true
+    exit 1
+  fi
+  echo "canary $mode: exit $code as expected"
+done
 
 status=0
 "${run[@]}" ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^(model|views|simulator|campaign)$' || status=$?
