@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The tests that drive the cameras' I/O threads (the model, the views, the simulator and the fault
-# campaign's fixed seeds), built with ThreadSanitizer in a build folder of its own (default
+# campaign's fixed seeds) and the foundation's (the mailbox those threads hand over through), built with ThreadSanitizer in a build folder of its own (default
 # build-tsan) and run:
 #   tools/tsan-test.sh [BUILD_DIR]        (JOBS overrides the parallelism)
 # Any report fails the run, also one written by a program whose test passed: reports go to
@@ -16,7 +16,7 @@ out=$(realpath -m "${1:-$root/build-tsan}")
 jobs=${JOBS:-$(nproc)}
 
 cmake -S "$root" -B "$out" -G Ninja -DCORVANE_SANITIZE=thread -DCORVANE_BUILD_BENCH=OFF
-cmake --build "$out" -j "$jobs" --target test_model test_views test_simulator corvane_fault_campaign corvane_tsan_canary
+cmake --build "$out" -j "$jobs" --target test_foundation test_model test_views test_simulator corvane_fault_campaign corvane_tsan_canary
 
 reports="$out/tsan-reports"
 rm -rf "$reports"
@@ -55,6 +55,6 @@ for mode in race queued mailbox; do
 done
 
 status=0
-"${run[@]}" ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^(model|views|simulator|campaign)$' || status=$?
+"${run[@]}" ctest --test-dir "$out" --output-on-failure -j "$jobs" -L '^(foundation|model|views|simulator|campaign)$' || status=$?
 
 exec "$root/tools/sanitizer-reports.sh" "$reports" "$status"
